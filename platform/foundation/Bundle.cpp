@@ -1,0 +1,158 @@
+#include "platform/foundation/Bundle.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+
+#ifndef TF_DEFAULT_BUNDLE_DIR
+#define TF_DEFAULT_BUNDLE_DIR "bundle"
+#endif
+
+namespace foundation {
+
+namespace {
+
+std::mutex g_languagesMutex;
+std::vector<std::string> g_languagesOverride;
+
+std::string unescaped(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size()) {
+            const char next = text[++i];
+            out += next == 'n' ? '\n' : next;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+// "nb_NO.UTF-8" -> "nb"; "C" and "POSIX" say nothing about a language.
+std::string languageCode(std::string locale) {
+    locale = locale.substr(0, locale.find_first_of("_.@-"));
+    if (locale == "C" || locale == "POSIX") {
+        return {};
+    }
+    return locale;
+}
+
+} // namespace
+
+Bundle& Bundle::mainBundle() {
+    static Bundle bundle{[] {
+        const char* dir = std::getenv(environmentVariable);
+        return std::filesystem::path{dir && *dir ? dir : TF_DEFAULT_BUNDLE_DIR};
+    }()};
+    return bundle;
+}
+
+Bundle::Bundle(std::filesystem::path root) : m_root{std::move(root)} {}
+
+std::optional<std::filesystem::path> Bundle::pathForResource(const std::string& name,
+                                                             const std::string& type) const {
+    if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") {
+        return std::nullopt;
+    }
+    auto path = m_root / (type.empty() ? name : name + "." + type);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        return std::nullopt;
+    }
+    return path;
+}
+
+const std::map<std::string, std::string>& Bundle::table(const std::string& language) const {
+    std::lock_guard lock{m_mutex};
+    auto [found, inserted] = m_tables.try_emplace(language);
+    if (inserted) {
+        std::ifstream in{m_root / "strings" / (language + ".strings")};
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.empty() || line[0] == '#') {
+                continue;
+            }
+            const auto equals = line.find('=');
+            if (equals == std::string::npos) {
+                continue;
+            }
+            found->second[trimmed(line.substr(0, equals))] =
+                unescaped(trimmed(line.substr(equals + 1)));
+        }
+    }
+    return found->second;
+}
+
+std::string Bundle::localization() const {
+    auto has = [&](const std::string& language) {
+        std::error_code ec;
+        return std::filesystem::exists(m_root / "strings" / (language + ".strings"), ec);
+    };
+    for (const auto& language : preferredLanguages()) {
+        if (has(language)) {
+            return language;
+        }
+        // Norwegian in either written form reads the Bokmål table.
+        if ((language == "no" || language == "nn") && has("nb")) {
+            return "nb";
+        }
+    }
+    return developmentLanguage;
+}
+
+std::string Bundle::localizedString(const std::string& key, const std::string& value) const {
+    const auto& strings = table(localization());
+    if (const auto found = strings.find(key); found != strings.end()) {
+        return found->second;
+    }
+    return value.empty() ? key : value;
+}
+
+std::vector<std::string> preferredLanguages() {
+    {
+        std::lock_guard lock{g_languagesMutex};
+        if (!g_languagesOverride.empty()) {
+            return g_languagesOverride;
+        }
+    }
+    std::vector<std::string> languages;
+    auto add = [&](const std::string& code) {
+        if (!code.empty() &&
+            std::find(languages.begin(), languages.end(), code) == languages.end()) {
+            languages.push_back(code);
+        }
+    };
+    if (const char* list = std::getenv("LANGUAGE"); list && *list) {
+        std::string all{list};
+        for (std::size_t start = 0; start <= all.size();) {
+            const auto colon = std::min(all.find(':', start), all.size());
+            add(languageCode(all.substr(start, colon - start)));
+            start = colon + 1;
+        }
+    }
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        if (const char* locale = std::getenv(name); locale && *locale) {
+            add(languageCode(locale));
+            break;
+        }
+    }
+    if (languages.empty()) {
+        languages.push_back("en");
+    }
+    return languages;
+}
+
+void setPreferredLanguagesOverride(std::vector<std::string> languages) {
+    std::lock_guard lock{g_languagesMutex};
+    g_languagesOverride = std::move(languages);
+}
+
+} // namespace foundation

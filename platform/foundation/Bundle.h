@@ -1,0 +1,55 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace foundation {
+
+// The app's resources: files by name and type, and the localised string tables
+// (strings/<language>.strings, "key = text" lines, \n and \\ escaped).
+// The main bundle is the folder the build made (TRANSMITTER_FINDER_BUNDLE moves it).
+class Bundle {
+public:
+    static constexpr const char* environmentVariable = "TRANSMITTER_FINDER_BUNDLE";
+    // The tables the app ships, in the order used when no preferred language matches.
+    static constexpr const char* developmentLanguage = "en";
+
+    static Bundle& mainBundle();
+
+    explicit Bundle(std::filesystem::path root);
+
+    const std::filesystem::path& root() const { return m_root; }
+
+    // The file <name>.<type> at the top of the bundle, or nothing when absent.
+    std::optional<std::filesystem::path> pathForResource(const std::string& name,
+                                                         const std::string& type) const;
+    std::optional<std::filesystem::path> urlForResource(const std::string& name,
+                                                        const std::string& extension) const {
+        return pathForResource(name, extension);
+    }
+
+    // The text for the key in the table of the best language; a missing key gives the value,
+    // or the key itself when the value is empty.
+    std::string localizedString(const std::string& key, const std::string& value = {}) const;
+    // The table's language chosen for the preferred languages.
+    std::string localization() const;
+
+private:
+    const std::map<std::string, std::string>& table(const std::string& language) const;
+
+    std::filesystem::path m_root;
+    mutable std::mutex m_mutex;
+    mutable std::map<std::string, std::map<std::string, std::string>> m_tables;
+};
+
+// The user's languages, most preferred first, as two- or three-letter codes ("nb", "en"):
+// from an override (the simulated device's language), else LANGUAGE, LC_ALL, LC_MESSAGES
+// and LANG. Never empty: "en" when nothing is set.
+std::vector<std::string> preferredLanguages();
+void setPreferredLanguagesOverride(std::vector<std::string> languages);
+
+} // namespace foundation

@@ -1,0 +1,87 @@
+#include "platform/foundation/UserDefaults.h"
+
+#include "platform/foundation/AppHome.h"
+#include "platform/foundation/AtomicFile.h"
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+namespace foundation {
+
+namespace {
+
+std::mutex g_standardMutex;
+std::unique_ptr<UserDefaults> g_standard;
+
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(" \t\r");
+    return text.substr(first, last - first + 1);
+}
+
+} // namespace
+
+UserDefaults& UserDefaults::standardUserDefaults() {
+    std::lock_guard lock{g_standardMutex};
+    if (!g_standard) {
+        g_standard = std::make_unique<UserDefaults>(AppHome::defaultsFile());
+    }
+    return *g_standard;
+}
+
+void UserDefaults::resetStandardUserDefaults() {
+    std::lock_guard lock{g_standardMutex};
+    g_standard.reset();
+}
+
+UserDefaults::UserDefaults(std::filesystem::path file) : m_file{std::move(file)} {
+    load();
+}
+
+void UserDefaults::load() {
+    std::ifstream in{m_file};
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto equals = line.find('=');
+        if (equals == std::string::npos) {
+            continue;
+        }
+        const auto key = trimmed(line.substr(0, equals));
+        const auto value = trimmed(line.substr(equals + 1));
+        if (!key.empty() && (value == "true" || value == "false")) {
+            m_values[key] = value == "true";
+        }
+    }
+}
+
+bool UserDefaults::boolForKey(const std::string& key) const {
+    std::lock_guard lock{m_mutex};
+    const auto found = m_values.find(key);
+    return found != m_values.end() && found->second;
+}
+
+void UserDefaults::setBoolForKey(bool value, const std::string& key) {
+    std::lock_guard lock{m_mutex};
+    m_values[key] = value;
+}
+
+bool UserDefaults::synchronize() {
+    std::lock_guard lock{m_mutex};
+    std::ostringstream text;
+    for (const auto& [key, value] : m_values) {
+        text << key << " = " << (value ? "true" : "false") << '\n';
+    }
+    std::string error;
+    if (!writeFileAtomically(m_file, text.str(), error)) {
+        std::fprintf(stderr, "User defaults not saved: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace foundation

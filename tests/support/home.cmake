@@ -1,0 +1,2 @@
+add_library(tf_test_home ${CMAKE_CURRENT_LIST_DIR}/ScopedHome.cpp)
+target_link_libraries(tf_test_home PUBLIC tf_foundation)

@@ -8,12 +8,15 @@ function(tf_add_subdirectories)
 endfunction()
 
 # tf_add_gtest(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS threaded ...])
-# Tests carry the label "unit" plus any given; the thread-sanitizer run picks "threaded".
+# One label per binary: "unit" unless given; the thread-sanitizer run picks "threaded".
 function(tf_add_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock
                                         Threads::Threads)
+  if(NOT T_LABELS)
+    set(T_LABELS unit)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES LABELS "unit;${T_LABELS}" TIMEOUT 300)
+                       PROPERTIES LABELS ${T_LABELS} TIMEOUT 300)
 endfunction()

@@ -1,0 +1,144 @@
+#include "platform/dispatch/Queue.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+TEST(SerialQueue, RunsBlocksOneAtATimeInTheOrderSent) {
+    auto queue = dispatch::createSerialQueue("myQ");
+    EXPECT_EQ(queue->label(), "myQ");
+    std::vector<int> order;
+    std::atomic<int> running{0};
+    std::atomic<bool> overlapped{false};
+    for (int i = 0; i < 200; ++i) {
+        queue->async([&, i] {
+            if (running.fetch_add(1) != 0) {
+                overlapped = true;
+            }
+            order.push_back(i);
+            running.fetch_sub(1);
+        });
+    }
+    queue->sync([] {});
+    EXPECT_FALSE(overlapped);
+    ASSERT_EQ(order.size(), 200u);
+    for (int i = 0; i < 200; ++i) {
+        EXPECT_EQ(order[static_cast<std::size_t>(i)], i);
+    }
+}
+
+TEST(SerialQueue, SyncFromItsOwnBlockRunsInPlace) {
+    auto queue = dispatch::createSerialQueue("myQ");
+    bool inner = false;
+    queue->sync([&] {
+        EXPECT_TRUE(queue->isCurrent());
+        queue->sync([&] { inner = true; });
+    });
+    EXPECT_TRUE(inner);
+    EXPECT_FALSE(queue->isCurrent());
+}
+
+TEST(SerialQueue, RunsQueuedBlocksBeforeItGoes) {
+    std::atomic<int> ran{0};
+    {
+        auto queue = dispatch::createSerialQueue("short-lived");
+        for (int i = 0; i < 50; ++i) {
+            queue->async([&] {
+                std::this_thread::sleep_for(100us);
+                ++ran;
+            });
+        }
+    }
+    EXPECT_EQ(ran, 50);
+}
+
+TEST(SerialQueue, CanBeReleasedByItsOwnLastBlock) {
+    std::atomic<bool> done{false};
+    auto queue = dispatch::createSerialQueue("self-releasing");
+    auto* raw = queue.get();
+    raw->async([held = std::move(queue), &done]() mutable {
+        held.reset();
+        done = true;
+    });
+    for (int i = 0; i < 1000 && !done; ++i) {
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_TRUE(done);
+}
+
+TEST(BackgroundQueue, RunsBlocksConcurrently) {
+    auto queue = dispatch::backgroundQueue();
+    std::atomic<int> inside{0};
+    std::atomic<int> most{0};
+    std::atomic<int> finished{0};
+    for (int i = 0; i < 8; ++i) {
+        queue->async([&] {
+            const int now = ++inside;
+            for (int seen = most; now > seen && !most.compare_exchange_weak(seen, now);) {
+            }
+            std::this_thread::sleep_for(20ms);
+            --inside;
+            ++finished;
+        });
+    }
+    while (finished < 8) {
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_GE(most, 2);
+}
+
+TEST(MainQueue, RunsBlocksOnlyWhenDrainedOnTheMainThread) {
+    dispatch::claimMainThread();
+    auto& main = dispatch::mainQueue();
+    main.drain();
+    std::atomic<bool> ran{false};
+    std::thread poster{[&] { main.async([&] { ran = dispatch::isMainThread(); }); }};
+    poster.join();
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(main.waitForWork(1s));
+    EXPECT_EQ(main.drain(), 1u);
+    EXPECT_TRUE(ran);
+}
+
+TEST(MainQueue, SyncFromAnotherThreadWaitsForTheDrain) {
+    dispatch::claimMainThread();
+    auto& main = dispatch::mainQueue();
+    std::atomic<bool> returned{false};
+    std::thread caller{[&] {
+        main.sync([] {});
+        returned = true;
+    }};
+    EXPECT_TRUE(main.runUntil([&] { return returned.load(); }, 5s));
+    caller.join();
+}
+
+TEST(MainQueue, WakeHandlerHearsOfEveryBlock) {
+    auto& main = dispatch::mainQueue();
+    std::atomic<int> wakes{0};
+    main.setWakeHandler([&] { ++wakes; });
+    main.async([] {});
+    main.async([] {});
+    main.setWakeHandler(nullptr);
+    main.drain();
+    EXPECT_EQ(wakes, 2);
+}
+
+TEST(Once, RunsItsBlockOnceAcrossThreads) {
+    dispatch::Once once;
+    std::atomic<int> calls{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i) {
+        threads.emplace_back([&] { once([&] { ++calls; }); });
+    }
+    for (auto& t : threads) {
+        t.join();
+    }
+    EXPECT_EQ(calls, 1);
+}
+
+} // namespace

@@ -1,0 +1,80 @@
+#include "platform/foundation/Bundle.h"
+
+#include "tests/support/ScopedHome.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace {
+
+using foundation::Bundle;
+
+class BundleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(m_dir.path() / "strings");
+        std::ofstream{m_dir.path() / "strings" / "en.strings"}
+            << "# English\nrange = Range\nclickToContinue = Tap to continue\nmulti = one\\ntwo\n";
+        std::ofstream{m_dir.path() / "strings" / "nb.strings"} << "range = Rekkevidde\n";
+        std::ofstream{m_dir.path() / "help_en.html"} << "<p>help</p>";
+    }
+    void TearDown() override { foundation::setPreferredLanguagesOverride({}); }
+
+    testsupport::ScopedDirectory m_dir;
+};
+
+TEST_F(BundleTest, FindsResourcesByNameAndTypeOnly) {
+    Bundle bundle{m_dir.path()};
+    EXPECT_EQ(bundle.pathForResource("help_en", "html"), m_dir.path() / "help_en.html");
+    EXPECT_FALSE(bundle.pathForResource("help_no", "html"));
+    EXPECT_FALSE(bundle.pathForResource("../strings/en", "strings"));
+    EXPECT_FALSE(bundle.pathForResource("strings", ""));
+}
+
+TEST_F(BundleTest, PicksTheTableOfTheFirstPreferredLanguageItHas) {
+    Bundle bundle{m_dir.path()};
+    struct Case {
+        std::vector<std::string> preferred;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{"nb"}, "Rekkevidde"}, {{"no"}, "Rekkevidde"}, {{"nn"}, "Rekkevidde"},
+        {{"en"}, "Range"},      {{"de"}, "Range"},      {{"de", "nb"}, "Rekkevidde"},
+    };
+    for (const auto& c : cases) {
+        foundation::setPreferredLanguagesOverride(c.preferred);
+        EXPECT_EQ(bundle.localizedString("range"), c.expected) << c.preferred.front();
+    }
+}
+
+TEST_F(BundleTest, MissingKeyGivesTheValueOrElseTheKey) {
+    Bundle bundle{m_dir.path()};
+    foundation::setPreferredLanguagesOverride({"nb"});
+    EXPECT_EQ(bundle.localizedString("clickToContinue"), "clickToContinue");
+    EXPECT_EQ(bundle.localizedString("clickToContinue", "fallback"), "fallback");
+    foundation::setPreferredLanguagesOverride({"en"});
+    EXPECT_EQ(bundle.localizedString("multi"), "one\ntwo");
+}
+
+TEST(PreferredLanguages, ComeFromTheLocaleEnvironment) {
+    struct Case {
+        const char* language;
+        const char* lang;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"", "nb_NO.UTF-8", {"nb"}},
+        {"nn:en_GB", "nb_NO.UTF-8", {"nn", "en", "nb"}},
+        {"", "C", {"en"}},
+        {"", "", {"en"}},
+    };
+    for (const auto& c : cases) {
+        ::setenv("LANGUAGE", c.language, 1);
+        ::unsetenv("LC_ALL");
+        ::unsetenv("LC_MESSAGES");
+        ::setenv("LANG", c.lang, 1);
+        EXPECT_EQ(foundation::preferredLanguages(), c.expected) << c.language << " " << c.lang;
+    }
+}
+
+} // namespace

@@ -1,0 +1,91 @@
+#include "platform/foundation/AppHome.h"
+#include "platform/foundation/FileManager.h"
+#include "tests/support/ScopedHome.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+using foundation::AppHome;
+using foundation::FileManager;
+
+void write(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream{path} << text;
+}
+
+std::string read(const std::filesystem::path& path) {
+    std::ifstream in{path};
+    return {std::istreambuf_iterator<char>{in}, {}};
+}
+
+TEST(FileManager, CopyFailsAndLeavesTheDestinationWhenSomethingStandsThere) {
+    testsupport::ScopedDirectory dir;
+    write(dir.path() / "seed", "seed");
+    write(dir.path() / "store", "old");
+    std::string error;
+    EXPECT_FALSE(FileManager::defaultManager().copyItemAtPath(dir.path() / "seed",
+                                                              dir.path() / "store", &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(read(dir.path() / "store"), "old");
+
+    ASSERT_TRUE(FileManager::defaultManager().removeItemAtPath(dir.path() / "store"));
+    EXPECT_TRUE(
+        FileManager::defaultManager().copyItemAtPath(dir.path() / "seed", dir.path() / "store"));
+    EXPECT_EQ(read(dir.path() / "store"), "seed");
+}
+
+TEST(FileManager, RemovingAMissingFileFails) {
+    testsupport::ScopedDirectory dir;
+    std::string error;
+    EXPECT_FALSE(FileManager::defaultManager().removeItemAtPath(dir.path() / "none", &error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST(FileManager, ModificationDateFollowsWritesAndIsAbsentForMissingFiles) {
+    testsupport::ScopedDirectory dir;
+    const auto& files = FileManager::defaultManager();
+    EXPECT_FALSE(files.modificationDate(dir.path() / "coordinates.csv"));
+    write(dir.path() / "coordinates.csv", "header\n");
+    const auto first = files.modificationDate(dir.path() / "coordinates.csv");
+    ASSERT_TRUE(first);
+    const auto now = std::chrono::system_clock::now();
+    EXPECT_LT(std::chrono::abs(now - *first), std::chrono::seconds{5});
+    std::filesystem::last_write_time(dir.path() / "coordinates.csv",
+                                     std::filesystem::file_time_type::clock::now() -
+                                         std::chrono::hours{24});
+    EXPECT_LT(*files.modificationDate(dir.path() / "coordinates.csv"),
+              now - std::chrono::hours{23});
+}
+
+TEST(AppHome, HomeFlagMovesEverythingAndIsTakenOffTheArguments) {
+    testsupport::ScopedDirectory dir;
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<std::string> left;
+    };
+    const Case cases[] = {
+        {{"app", "--home", dir.path().string(), "--other"}, {"app", "--other"}},
+        {{"app", "--home=" + dir.path().string()}, {"app"}},
+    };
+    for (auto c : cases) {
+        std::string error;
+        ASSERT_TRUE(AppHome::configureFromArguments(c.arguments, error)) << error;
+        EXPECT_EQ(c.arguments, c.left);
+        EXPECT_EQ(AppHome::root(), dir.path());
+        EXPECT_EQ(AppHome::documentsDirectory(), dir.path() / "Documents");
+        EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "Documents"));
+    }
+}
+
+TEST(AppHome, HomeFlagWithoutAFolderIsAnError) {
+    for (std::vector<std::string> arguments :
+         {std::vector<std::string>{"app", "--home"}, std::vector<std::string>{"app", "--home="}}) {
+        std::string error;
+        EXPECT_FALSE(AppHome::configureFromArguments(arguments, error));
+        EXPECT_NE(error.find("--home"), std::string::npos);
+    }
+}
+
+} // namespace

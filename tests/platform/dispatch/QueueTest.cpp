@@ -58,13 +58,19 @@ TEST(SerialQueue, RunsQueuedBlocksBeforeItGoes) {
 }
 
 TEST(SerialQueue, CanBeReleasedByItsOwnLastBlock) {
+    std::atomic<bool> sent{false};
     std::atomic<bool> done{false};
     auto queue = dispatch::createSerialQueue("self-releasing");
     auto* raw = queue.get();
-    raw->async([held = std::move(queue), &done]() mutable {
+    raw->async([held = std::move(queue), &sent, &done]() mutable {
+        // async() must have returned before its queue may go.
+        while (!sent) {
+            std::this_thread::yield();
+        }
         held.reset();
         done = true;
     });
+    sent = true;
     for (int i = 0; i < 1000 && !done; ++i) {
         std::this_thread::sleep_for(1ms);
     }

@@ -1,0 +1,48 @@
+#include "camera/ARGeoCoordinate.h"
+
+#include <cmath>
+#include <numbers>
+
+std::shared_ptr<ARGeoCoordinate>
+ARGeoCoordinate::coordinateWithLocationLocationTitle(std::optional<location::Location> location,
+                                                     std::string title) {
+    std::shared_ptr<ARGeoCoordinate> coordinate{new ARGeoCoordinate};
+    coordinate->m_geoLocation = std::move(location);
+    coordinate->setTitle(std::move(title));
+    return coordinate;
+}
+
+ARGeoCoordinate::~ARGeoCoordinate() {
+    if (m_displayView) {
+        m_displayView->removeFromSuperview();
+    }
+}
+
+void ARGeoCoordinate::calibrateUsingOrigin(const location::Location& origin) {
+    if (!m_geoLocation) {
+        return;
+    }
+    const location::Location& point = *m_geoLocation;
+    m_distanceFromOrigin = origin.distanceFromLocation(point);
+    const double dh = origin.altitude() - point.altitude();
+    setRadialDistance(std::sqrt(dh * dh + m_distanceFromOrigin * m_distanceFromOrigin));
+    // A point that coincides with the observer has no line of sight to speak of (0 / 0); it
+    // is taken as level rather than left without a number.
+    const float v = radialDistance() == 0.0
+                        ? 0.0f
+                        : static_cast<float>(std::asin(std::fabs(dh) / radialDistance()));
+    setInclination(origin.altitude() > point.altitude() ? -v : v);
+    setAzimuth(angleFromCoordinateToCoordinate(origin.coordinate(), point.coordinate()));
+}
+
+float ARGeoCoordinate::angleFromCoordinateToCoordinate(const location::Coordinate2D& from,
+                                                       const location::Coordinate2D& to) {
+    const float dLat = static_cast<float>(to.latitude - from.latitude);
+    const float dLon = static_cast<float>(to.longitude - from.longitude);
+    if (dLon > 0 || dLon < 0) {
+        const float q = dLat / dLon;
+        const float a = static_cast<float>(std::numbers::pi / 2 - std::atan(double{q}));
+        return dLon > 0 ? a : static_cast<float>(double{a} + std::numbers::pi);
+    }
+    return dLat < 0 ? static_cast<float>(std::numbers::pi) : 0.0f;
+}

@@ -16,7 +16,10 @@ bool writeFileAtomically(const std::filesystem::path& file, std::string_view con
         error = "cannot make " + file.parent_path().string() + ": " + ec.message();
         return false;
     }
-    std::string temporary = (file.parent_path() / ("." + file.filename().string() + ".XXXXXX"));
+    std::string name{"."};
+    name += file.filename().string();
+    name += ".XXXXXX";
+    std::string temporary = (file.parent_path() / name).string();
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) {
         error =

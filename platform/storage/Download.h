@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/storage/Outcome.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace storage {
+
+// One object to one local file. The target's folder must exist: the client writes beside the
+// target and replaces it only with a complete body.
+struct DownloadRequest {
+    std::string bucket{};
+    std::string key{};
+    std::filesystem::path target{};
+};
+
+struct DownloadResult {
+    std::filesystem::path target{};
+    std::uint64_t size{0}; // bytes now at the target
+};
+
+using DownloadOutcome = Outcome<DownloadResult>;
+
+} // namespace storage

@@ -1,0 +1,119 @@
+#include "platform/storage/Settings.h"
+
+#include "platform/storage/Console.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+
+namespace storage {
+namespace {
+
+std::string_view trimmed(std::string_view text) {
+    constexpr std::string_view blanks{" \t\r\n"};
+    const auto first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(blanks);
+    return text.substr(first, last - first + 1);
+}
+
+std::optional<std::string> environmentValue(std::string_view name) {
+    const char* value = std::getenv(std::string{name}.c_str());
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    const auto text = trimmed(value);
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    return std::string{text};
+}
+
+bool isKnownName(std::string_view name) {
+    return name == accessKeyIdName || name == secretAccessKeyName || name == endpointName;
+}
+
+// The file's values by name; the last line of a name wins.
+std::map<std::string, std::string, std::less<>> readFile(const std::filesystem::path& file) {
+    std::map<std::string, std::string, std::less<>> values;
+    std::error_code error;
+    const bool present = std::filesystem::exists(file, error);
+    if (error) {
+        consoleLine("the settings file " + file.string() +
+                    " cannot be looked at: " + error.message());
+        return values;
+    }
+    if (!present) {
+        return values;
+    }
+    std::ifstream in{file};
+    if (!in) {
+        consoleLine("the settings file " + file.string() +
+                    " cannot be read: " + std::strerror(errno));
+        return values;
+    }
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        const auto text = trimmed(line);
+        if (text.empty() || text.front() == '#' || text.front() == ';') {
+            continue;
+        }
+        const auto equals = text.find('=');
+        const auto name = trimmed(text.substr(0, equals));
+        if (equals == std::string_view::npos || !isKnownName(name)) {
+            // The line is not echoed: it may be a pasted key.
+            consoleLine(file.filename().string() + " line " + std::to_string(number) +
+                        " is not one of " + std::string{accessKeyIdName} + ", " +
+                        std::string{secretAccessKeyName} + ", " + std::string{endpointName} +
+                        "; it is ignored");
+            continue;
+        }
+        values.insert_or_assign(std::string{name}, std::string{trimmed(text.substr(equals + 1))});
+    }
+    if (in.bad()) {
+        consoleLine("the settings file " + file.string() + " could not be read to its end");
+    }
+    return values;
+}
+
+} // namespace
+
+Settings loadSettings(const std::filesystem::path& settingsFile) {
+    const auto fileValues = readFile(settingsFile);
+    const auto value = [&](std::string_view variable,
+                           std::string_view name) -> std::optional<std::string> {
+        if (auto fromEnvironment = environmentValue(variable)) {
+            return fromEnvironment;
+        }
+        const auto found = fileValues.find(name);
+        if (found == fileValues.end() || found->second.empty()) {
+            return std::nullopt;
+        }
+        return found->second;
+    };
+
+    Settings settings;
+    auto accessKeyId = value(accessKeyIdVariable, accessKeyIdName);
+    auto secretAccessKey = value(secretAccessKeyVariable, secretAccessKeyName);
+    if (accessKeyId && secretAccessKey) {
+        settings.credentials =
+            StaticCredentials{std::move(*accessKeyId), Secret{std::move(*secretAccessKey)}};
+    } else if (accessKeyId || secretAccessKey) {
+        consoleLine(std::string{accessKeyId
+                                    ? "an access key id is set without its secret access key"
+                                    : "a secret access key is set without its access key id"} +
+                    "; the pair is not used");
+    }
+    if (auto endpoint = value(endpointVariable, endpointName)) {
+        settings.endpoint = std::move(*endpoint);
+    }
+    return settings;
+}
+
+} // namespace storage

@@ -1,0 +1,109 @@
+#include "platform/storage/Settings.h"
+
+#include "tests/platform/storage/StorageTestFolder.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace storage {
+namespace {
+
+using storage_test::StorageTestFolder;
+using storage_test::writeFile;
+
+constexpr const char* fileSecret = "wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY";
+
+class SettingsTest : public testing::Test {
+protected:
+    void SetUp() override { clearEnvironment(); }
+    void TearDown() override { clearEnvironment(); }
+
+    static void clearEnvironment() {
+        for (auto name : {accessKeyIdVariable, secretAccessKeyVariable, endpointVariable}) {
+            ::unsetenv(std::string{name}.c_str());
+        }
+    }
+
+    StorageTestFolder m_home;
+    std::filesystem::path m_file{m_home.path() / "settings.ini"};
+};
+
+TEST_F(SettingsTest, ReadsTheKeyPairAndEndpointFromTheFile) {
+    writeFile(m_file, std::string{"# storage\r\n\n"} +
+                          "  aws_access_key_id =  AKIAIOSFODNN7EXAMPLE  \r\n"
+                          "; a comment\n"
+                          "aws_secret_access_key=" +
+                          fileSecret + "\n" + "s3_endpoint = http://127.0.0.1:5000\n");
+    const auto settings = loadSettings(m_file);
+    ASSERT_TRUE(settings.credentials.has_value());
+    EXPECT_EQ(settings.credentials->accessKeyId, "AKIAIOSFODNN7EXAMPLE");
+    EXPECT_EQ(settings.credentials->secretAccessKey.reveal(), fileSecret);
+    EXPECT_EQ(settings.endpoint, "http://127.0.0.1:5000");
+}
+
+TEST_F(SettingsTest, EnvironmentWinsOverTheFileNameByName) {
+    writeFile(m_file, std::string{"aws_access_key_id = AKIAFROMFILE00000000\n"} +
+                          "aws_secret_access_key = " + fileSecret + "\n" +
+                          "s3_endpoint = https://file.example.com\n");
+    ::setenv(std::string{secretAccessKeyVariable}.c_str(), "from-environment", 1);
+    ::setenv(std::string{endpointVariable}.c_str(), "https://env.example.com", 1);
+    const auto settings = loadSettings(m_file);
+    ASSERT_TRUE(settings.credentials.has_value());
+    EXPECT_EQ(settings.credentials->accessKeyId, "AKIAFROMFILE00000000");
+    EXPECT_EQ(settings.credentials->secretAccessKey.reveal(), "from-environment");
+    EXPECT_EQ(settings.endpoint, "https://env.example.com");
+}
+
+TEST_F(SettingsTest, WithoutFileOrEnvironmentThereIsNoKeyPairAndNothingIsSaid) {
+    testing::internal::CaptureStderr();
+    const auto settings = loadSettings(m_file);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(settings.credentials.has_value());
+    EXPECT_EQ(settings.endpoint, "");
+}
+
+TEST_F(SettingsTest, HalfAKeyPairIsNotUsedAndIsTold) {
+    writeFile(m_file, std::string{"aws_secret_access_key = "} + fileSecret + "\n");
+    testing::internal::CaptureStderr();
+    const auto fromFile = loadSettings(m_file);
+    const auto told = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(fromFile.credentials.has_value());
+    EXPECT_NE(told.find("without its access key id"), std::string::npos) << told;
+    EXPECT_EQ(told.find(fileSecret), std::string::npos);
+
+    std::filesystem::remove(m_file);
+    ::setenv(std::string{accessKeyIdVariable}.c_str(), "AKIAIOSFODNN7EXAMPLE", 1);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(loadSettings(m_file).credentials.has_value());
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("without its secret access key"),
+              std::string::npos);
+}
+
+TEST_F(SettingsTest, StrayLinesAreToldByNumberWithoutTheirText) {
+    writeFile(m_file, std::string{"aws_access_key_id = AKIAIOSFODNN7EXAMPLE\n"} + fileSecret +
+                          "\n" + "aws_secret = " + fileSecret + "\n");
+    testing::internal::CaptureStderr();
+    const auto settings = loadSettings(m_file);
+    const auto told = testing::internal::GetCapturedStderr();
+    EXPECT_NE(told.find("settings.ini line 2 "), std::string::npos) << told;
+    EXPECT_NE(told.find("settings.ini line 3 "), std::string::npos) << told;
+    EXPECT_EQ(told.find(fileSecret), std::string::npos) << told;
+    EXPECT_EQ(told.find("AKIAIOSFODNN7EXAMPLE"), std::string::npos) << told;
+    EXPECT_FALSE(settings.credentials.has_value());
+}
+
+TEST_F(SettingsTest, TheKeyPairPrintsRedacted) {
+    const StaticCredentials credentials{"AKIAIOSFODNN7EXAMPLE", Secret{"short"}};
+    std::ostringstream streamed;
+    streamed << credentials.secretAccessKey << " " << credentials;
+    EXPECT_EQ(streamed.str(), "[redacted] [key pair redacted]");
+    // What a failing assertion would print.
+    EXPECT_EQ(testing::PrintToString(credentials.secretAccessKey), "[redacted]");
+    EXPECT_EQ(testing::PrintToString(credentials), "[key pair redacted]");
+    EXPECT_EQ(testing::PrintToString(std::optional<StaticCredentials>{credentials}),
+              "([key pair redacted])");
+}
+
+} // namespace
+} // namespace storage

@@ -7,15 +7,14 @@
 
 #include "map/KQMapCluster.h"
 
-#include <benchmark/benchmark.h>
-#include <malloc.h>
-
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <memory>
 #include <numbers>
 #include <random>
@@ -121,7 +120,8 @@ Peer& peer() {
 }
 
 std::size_t heapInUse() {
-    return mallinfo2().uordblks;
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
 }
 
 void reportPeer(benchmark::State& state, double bestMs) {

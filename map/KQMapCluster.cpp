@@ -47,7 +47,8 @@ std::string fillCount(const std::string& format, std::int64_t count) {
         const std::size_t specEnd = j;
         while (j < format.size() && std::string_view("hlqjzt").find(format[j]) != std::string::npos)
             ++j;
-        const bool integer = j < format.size() && std::string_view("diu").find(format[j]) != std::string::npos;
+        const bool integer =
+            j < format.size() && std::string_view("diu").find(format[j]) != std::string::npos;
         if (filled || !integer || specEnd - flagsStart > 16) {
             out += format[i++];
             continue;
@@ -263,9 +264,8 @@ private:
     // The side of a point is as good as random, so the loop does not branch on it: every point
     // is written to both destinations and only the chosen one advances, and each side's sums
     // take the point or a zero through a bit mask.
-    std::uint32_t splitByProjection(const Range& range, mapkit::MapPoint centre, double a,
-                                    double b, mapkit::MapPoint& leftSum,
-                                    mapkit::MapPoint& rightSum) {
+    std::uint32_t splitByProjection(const Range& range, mapkit::MapPoint centre, double a, double b,
+                                    mapkit::MapPoint& leftSum, mapkit::MapPoint& rightSum) {
         const std::uint32_t begin = range.begin;
         const std::uint32_t end = range.end;
         double* const xs = m_xs.data();
@@ -347,9 +347,9 @@ KQMapCluster::rootClusterForAnnotationsGammaClusterTitleShowSubtitle(
         maxX = std::max(maxX, point.mapPoint().x);
         maxY = std::max(maxY, point.mapPoint().y);
     }
-    const mapkit::MapRect bounds =
-        annotations.empty() ? mapkit::MapRect{{infinity, infinity}, {0.0, 0.0}}
-                            : mapkit::MapRect{{minX, minY}, {maxX - minX, maxY - minY}};
+    const mapkit::MapRect bounds = annotations.empty()
+                                       ? mapkit::MapRect{{infinity, infinity}, {0.0, 0.0}}
+                                       : mapkit::MapRect{{minX, minY}, {maxX - minX, maxY - minY}};
     return initWithAnnotationsAtDepthInMapRectGammaClusterTitleShowSubtitle(
         std::move(annotations), 0, bounds, gamma, std::move(clusterTitle), showSubtitle,
         std::move(localizer));
@@ -463,8 +463,8 @@ std::vector<std::shared_ptr<mapkit::Annotation>> KQMapCluster::originalAnnotatio
     return annotations;
 }
 
-std::vector<const KQMapCluster*> KQMapCluster::findChildrenInMapRect(
-    std::int64_t count, const mapkit::MapRect& rect) const {
+std::vector<const KQMapCluster*>
+KQMapCluster::findChildrenInMapRect(std::int64_t count, const mapkit::MapRect& rect) const {
     // Counts are compared unsigned, as counts.
     const auto limit = static_cast<std::uint64_t>(count);
     NodeList clusters{this};
@@ -513,8 +513,9 @@ std::vector<const KQMapCluster*> KQMapCluster::findChildrenInMapRect(
 
 void KQMapCluster::cleanClustersFromAncestorsOfClusters(NodeList& clusters, const NodeList& nodes) {
     std::erase_if(clusters, [&nodes](const KQMapCluster* cluster) {
-        return std::any_of(nodes.begin(), nodes.end(),
-                           [cluster](const KQMapCluster* node) { return cluster->isAncestorOf(node); });
+        return std::any_of(nodes.begin(), nodes.end(), [cluster](const KQMapCluster* node) {
+            return cluster->isAncestorOf(node);
+        });
     });
 }
 

@@ -32,7 +32,8 @@ public:
 
     // Builds a tree over the points, in the caller's order, inside their bounding rectangle.
     // clusterTitle holds one integer conversion, filled with a cluster's number of points.
-    static std::shared_ptr<const KQMapCluster> rootClusterForAnnotationsGammaClusterTitleShowSubtitle(
+    static std::shared_ptr<const KQMapCluster>
+    rootClusterForAnnotationsGammaClusterTitleShowSubtitle(
         std::vector<KQMapPointAnnotation> annotations, double gamma, std::string clusterTitle,
         bool showSubtitle, Localizer localizer = {});
 
@@ -60,7 +61,8 @@ public:
     std::vector<const KQMapCluster*> children() const;
     // Whether the node lies below this one; a node is not its own ancestor.
     bool isAncestorOf(const KQMapCluster* node) const;
-    // Whether that very annotation object (not an equal one) is a leaf's annotation in this subtree.
+    // Whether that very annotation object (not an equal one) is a leaf's annotation in this
+    // subtree.
     bool isRootClusterForAnnotation(const mapkit::Annotation* annotation) const;
 
     std::optional<std::string> title() const;

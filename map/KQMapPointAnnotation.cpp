@@ -2,8 +2,8 @@
 
 #include <utility>
 
-KQMapPointAnnotation KQMapPointAnnotation::initWithAnnotation(
-    std::shared_ptr<mapkit::Annotation> annotation) {
+KQMapPointAnnotation
+KQMapPointAnnotation::initWithAnnotation(std::shared_ptr<mapkit::Annotation> annotation) {
     const mapkit::MapPoint mapPoint = mapkit::mapPointForCoordinate(annotation->coordinate());
     return KQMapPointAnnotation(std::move(annotation), mapPoint);
 }

@@ -1,7 +1,6 @@
 #include "platform/mapkit/MapGeometry.h"
 
 #include <GeographicLib/Geodesic.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>

@@ -73,7 +73,8 @@ struct Peer {
     double heldBytes{0.0};
 };
 
-// Runs supercluster on the same points; its best of five loads.
+// Runs supercluster on the same points: its best load of five, and the most memory an index
+// held.
 Peer measurePeer() {
     const std::filesystem::path benchDir{TF_BENCH_DIR};
     if (!std::filesystem::exists(benchDir / "node_modules" / "supercluster")) {
@@ -104,7 +105,7 @@ Peer measurePeer() {
             if (fields >> loadKey >> loadMs >> heldKey >> held && loadKey == "load_ms") {
                 if (peer.loadMs == 0.0 || loadMs < peer.loadMs)
                     peer.loadMs = loadMs;
-                peer.heldBytes = held;
+                peer.heldBytes = std::max(peer.heldBytes, held);
             }
         }
         if (pclose(pipe) != 0)

@@ -28,10 +28,11 @@ for (let run = 0; run < repeats; run++) {
     globalThis.gc?.();
     const before = heldBytes();
     const start = process.hrtime.bigint();
-    const index = new Supercluster().load(features);
+    let index = new Supercluster().load(features);
     const elapsed = Number(process.hrtime.bigint() - start) / 1e6;
     globalThis.gc?.();
     const held = heldBytes() - before;
-    console.log(`load_ms ${elapsed} held_bytes ${held} points ${features.length}`);
     if (index.getClusters([-180, -85, 180, 85], 0).length === 0) throw new Error('empty index');
+    index = null;
+    console.log(`load_ms ${elapsed} held_bytes ${held} points ${features.length}`);
 }

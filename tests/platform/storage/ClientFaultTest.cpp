@@ -5,6 +5,9 @@
 #include "tests/support/s3/FaultServer.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 #include <set>
 
 namespace storage {
@@ -338,6 +341,9 @@ TEST(ClientFaults, ThrowingContinuationIsToldAndTheClientGoesOn) {
     });
     thrown.get_future().wait();
     const auto next = listAndWait(*client);
+    // The throwing worker writes its line after the promise is kept, and the next listing may
+    // have run on the other worker meanwhile: give it time to write.
+    std::this_thread::sleep_for(std::chrono::milliseconds{300});
     const auto told = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(next);
     EXPECT_TRUE(next->outcome.succeeded());

@@ -61,6 +61,9 @@ public:
 } // namespace
 
 Application& Application::sharedApplication() {
+    // The window stops observing the notification centre when it goes at the process's end:
+    // the centre, made before the application, goes after it.
+    foundation::NotificationCenter::defaultCenter();
     static Application application;
     return application;
 }

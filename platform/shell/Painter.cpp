@@ -48,18 +48,21 @@ public:
 
 protected:
     QVariant loadResource(int type, const QUrl& name) override {
-        if (type == QTextDocument::ImageResource && name.isRelative()) {
-            const QString path = QFileInfo{m_folder + "/" + name.path()}.canonicalFilePath();
-            const QString root = QFileInfo{m_folder}.canonicalFilePath() + "/";
-            if (!path.isEmpty() && path.startsWith(root)) {
-                QImage image{path};
-                if (!image.isNull()) {
-                    return image;
-                }
-            }
+        // Relative names arrive resolved against the base folder; anything that leads out of
+        // it, or to no local file, is not loaded.
+        const QString wanted = name.isRelative()    ? m_folder + "/" + name.path()
+                               : name.isLocalFile() ? name.toLocalFile()
+                                                    : QString{};
+        const QString path = QFileInfo{wanted}.canonicalFilePath();
+        const QString root = QFileInfo{m_folder}.canonicalFilePath() + "/";
+        if (wanted.isEmpty() || path.isEmpty() || !path.startsWith(root)) {
             return {};
         }
-        return QTextDocument::loadResource(type, name);
+        if (type == QTextDocument::ImageResource) {
+            QImage image{path};
+            return image.isNull() ? QVariant{} : QVariant{image};
+        }
+        return QTextDocument::loadResource(type, QUrl::fromLocalFile(path));
     }
 
 private:

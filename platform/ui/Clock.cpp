@@ -1,6 +1,9 @@
 #include "platform/ui/Clock.h"
 
+#include "platform/dispatch/Queue.h"
+
 #include <algorithm>
+#include <cassert>
 #include <vector>
 
 namespace ui {
@@ -11,6 +14,7 @@ Clock& Clock::shared() {
 }
 
 void Clock::advanceTo(double time) {
+    assert(dispatch::isMainThread() && "the clock runs on the main thread");
     if (time < m_now) {
         return;
     }

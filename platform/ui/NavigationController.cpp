@@ -1,6 +1,9 @@
 #include "platform/ui/NavigationController.h"
 
+#include "platform/dispatch/Queue.h"
+
 #include <algorithm>
+#include <cassert>
 
 namespace ui {
 
@@ -48,6 +51,7 @@ void NavigationController::replaceTop(const std::shared_ptr<ViewController>& fro
 
 void NavigationController::pushViewController(std::shared_ptr<ViewController> viewController,
                                               bool animated) {
+    assert(dispatch::isMainThread() && "the navigation stack lives on the main thread");
     if (!viewController || viewController->navigationController() ||
         std::find(m_stack.begin(), m_stack.end(), viewController) != m_stack.end()) {
         return;
@@ -70,6 +74,7 @@ void NavigationController::pushViewController(std::shared_ptr<ViewController> vi
 std::vector<std::shared_ptr<ViewController>>
 NavigationController::popToViewController(const std::shared_ptr<ViewController>& viewController,
                                           bool animated) {
+    assert(dispatch::isMainThread() && "the navigation stack lives on the main thread");
     const auto found = std::find(m_stack.begin(), m_stack.end(), viewController);
     if (found == m_stack.end() || found + 1 == m_stack.end()) {
         return {};

@@ -1,5 +1,6 @@
 #include "platform/ui/ViewAnimation.h"
 
+#include "platform/dispatch/Queue.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/TimingFunction.h"
 
@@ -99,6 +100,7 @@ std::optional<double> animationProgress(const AnimationGroup& group) {
 } // namespace detail
 
 void ViewAnimation::beginAnimations(const std::string& animationID, void* context) {
+    assert(dispatch::isMainThread() && "view animations run on the main thread");
     auto group = std::make_shared<detail::AnimationGroup>();
     group->identifier = animationID;
     group->context = context;

@@ -6,9 +6,9 @@
 
 namespace ui {
 
-// Told once when each view animation has ended: after its duration (finished), at the next
-// clock tick when it moved nothing (finished), or once every value it moved has been taken
-// over by a later animation or set outside one (not finished).
+// Told once when each view animation has ended: after its duration, or at the next clock tick
+// when it moved nothing, or once every value it moved has been taken over by a later animation
+// or set outside one. It has finished unless one of its values was taken over that way.
 class AnimationDelegate {
 public:
     virtual ~AnimationDelegate() = default;

@@ -1,15 +1,18 @@
 #include "platform/ui/ViewController.h"
 
+#include "platform/dispatch/Queue.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
 
+#include <cassert>
 #include <cstdio>
 
 namespace ui {
 
 const std::shared_ptr<View>& ViewController::view() {
     if (!m_view) {
+        assert(dispatch::isMainThread() && "screens live on the main thread");
         loadView();
         if (!m_view) {
             // An override that made nothing still leaves the screen a view.

@@ -1,5 +1,6 @@
 #include "platform/ui/Window.h"
 
+#include "platform/dispatch/Queue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
@@ -8,6 +9,7 @@
 #include "platform/ui/TapGestureRecognizer.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace ui {
 
@@ -79,6 +81,7 @@ void Window::showSettingsPanel(std::function<void()> onLeave) {
 }
 
 void Window::touchDown(Point point) {
+    assert(dispatch::isMainThread() && "touches arrive on the main thread");
     m_touched.reset();
     m_pressedButton.reset();
     m_pressedAlertButton = -1;

@@ -1,11 +1,14 @@
 #include "platform/shell/Painter.h"
 
+#include "platform/capture/VideoPreviewLayer.h"
 #include "platform/shell/QtText.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/ScopedDevice.h"
 #include "tests/support/ScopedHome.h"
 
 #include <QGuiApplication>
@@ -137,6 +140,61 @@ TEST_F(PainterTest, LabelsDrawTheirTextInRealFontsAndFitIt) {
     }
     EXPECT_GT(lit, 50); // the glyphs are there
     EXPECT_EQ(at(image, 150, 80), QColor(0, 0, 0));
+}
+
+TEST_F(PainterTest, APageShowsItsPicturesFromItsOwnFolderOnly) {
+    testsupport::ScopedDirectory folder;
+    std::filesystem::create_directories(folder.path() / "bundle");
+    QImage green{30, 30, QImage::Format_RGB32};
+    green.fill(Qt::green);
+    ASSERT_TRUE(green.save(QString::fromStdString((folder.path() / "bundle" / "in.png").string())));
+    QImage red{30, 30, QImage::Format_RGB32};
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(QString::fromStdString((folder.path() / "out.png").string())));
+
+    m_screen->setBackgroundColor(Color::white());
+    auto page = ui::WebView::create(makeRect(0, 0, 200, 100));
+    page->setBackgroundColor(Color::clear());
+    page->loadHTMLString(
+        R"(<body style="margin:0"><img src="in.png"><img src="../out.png"></body>)",
+        folder.path() / "bundle");
+    m_screen->addSubview(page);
+
+    const QImage image = m_painter.render(*m_window);
+    int greens = 0;
+    int reds = 0;
+    for (int y = 0; y < 100; ++y) {
+        for (int x = 0; x < 200; ++x) {
+            greens += at(image, x, y) == QColor(0, 255, 0);
+            reds += at(image, x, y) == QColor(255, 0, 0);
+        }
+    }
+    EXPECT_GE(greens, 30 * 30 - 30);
+    EXPECT_EQ(reds, 0);
+}
+
+TEST_F(PainterTest, TheCameraPictureMovesItsHorizonWithTheTilt) {
+    testsupport::ScopedDevice device;
+    auto session = capture::CaptureSession::create();
+    session->addInput(capture::CaptureDeviceInput::deviceInputWithDevice(
+        capture::CaptureDevice::defaultDeviceWithMediaType(capture::MediaType::video)));
+    auto preview = capture::VideoPreviewLayer::create(session);
+    preview->setFrame(m_screen->bounds());
+    m_screen->layer()->insertSublayerBelow(preview, nullptr);
+    // Ground is greener than it is blue, sky the other way round.
+    auto isSky = [](const QColor& c) { return c.blue() > c.green() && c.blue() > c.red(); };
+
+    auto image = m_painter.render(*m_window);
+    EXPECT_EQ(at(image, 100, 20), QColor(0, 0, 0)); // not running: black
+    session->startRunning();
+    image = m_painter.render(*m_window);
+    EXPECT_TRUE(isSky(at(image, 100, 20)));
+    EXPECT_FALSE(isSky(at(image, 100, 80)));
+    // Looking up 12 degrees puts the horizon 12 thirtieths of the height lower: y = 90.
+    device->setTilt(12);
+    image = m_painter.render(*m_window);
+    EXPECT_TRUE(isSky(at(image, 100, 85)));
+    EXPECT_FALSE(isSky(at(image, 100, 95)));
 }
 
 TEST_F(PainterTest, AnAlertDimsTheScreenUnderItsBox) {

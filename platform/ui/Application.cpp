@@ -2,6 +2,11 @@
 
 #include "platform/dispatch/Queue.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Storyboard.h"
+#include "platform/ui/Window.h"
 
 #include <atomic>
 #include <csignal>
@@ -56,6 +61,9 @@ public:
 } // namespace
 
 Application& Application::sharedApplication() {
+    // The window stops observing the notification centre when it goes at the process's end:
+    // the centre, made before the application, goes after it.
+    foundation::NotificationCenter::defaultCenter();
     static Application application;
     return application;
 }
@@ -65,7 +73,37 @@ bool Application::launch(const LaunchOptions& options) {
         return true;
     }
     m_launched = true;
-    return !m_delegate || m_delegate->applicationDidFinishLaunchingWithOptions(*this, options);
+    const bool launched =
+        !m_delegate || m_delegate->applicationDidFinishLaunchingWithOptions(*this, options);
+
+    m_window = Window::create(Screen::mainScreen().bounds());
+    std::weak_ptr<Window> window = m_window;
+    setAlertPresenter([window](const std::shared_ptr<AlertView>& alert) {
+        if (auto strong = window.lock()) {
+            strong->presentAlert(alert);
+        }
+    });
+    std::shared_ptr<ViewController> root;
+    if (auto storyboard = Storyboard::storyboardWithName(mainStoryboardName)) {
+        root = storyboard->instantiateInitialViewController();
+    } else {
+        root = NavigationController::create(ViewController::create());
+    }
+    m_window->setRootViewController(std::move(root));
+    m_window->makeKeyAndVisible();
+    return launched;
+}
+
+bool Application::openURL(const std::string& url) {
+    if (url != applicationOpenSettingsURLString || !m_window || m_window->isSettingsPanelShown()) {
+        return false;
+    }
+    enterBackground();
+    m_window->showSettingsPanel([this] {
+        enterForeground();
+        becomeActive();
+    });
+    return true;
 }
 
 void Application::becomeActive() {
@@ -106,8 +144,8 @@ void Application::terminate() {
     if (m_terminated) {
         return;
     }
+    resignActive();
     m_terminated = true;
-    m_active = false;
     if (m_delegate) {
         m_delegate->applicationWillTerminate(*this);
     }

@@ -9,6 +9,7 @@
 namespace ui {
 
 class Application;
+class Window;
 
 using LaunchOptions = std::map<std::string, std::string>;
 
@@ -28,6 +29,10 @@ public:
 
 // Posted after the delegate has heard of each activation.
 inline constexpr const char* applicationDidBecomeActiveNotification = "applicationDidBecomeActive";
+// Opens the app's page of the system settings (on the simulated device: its settings panel).
+inline constexpr const char* applicationOpenSettingsURLString = "app-settings:";
+// The storyboard whose root scene the window shows.
+inline constexpr const char* mainStoryboardName = "Main";
 
 // Runs the loop: what drives it (a window, or nothing at all) is the host's business.
 class ApplicationHost {
@@ -46,13 +51,23 @@ public:
     bool isActive() const { return m_active; }
     bool isTerminated() const { return m_terminated; }
 
-    // The steps a host drives, each forwarded to the delegate once and in order.
+    // The window, made at launch.
+    const std::shared_ptr<Window>& window() const { return m_window; }
+
+    // The steps a host drives, each forwarded to the delegate once and in order. Launching
+    // tells the delegate, then makes the window with the main storyboard's navigation stack
+    // and shows its root screen (the view loads and appears), before any activation.
     bool launch(const LaunchOptions& options = {});
     void becomeActive();
     void resignActive();
     void enterBackground();
     void enterForeground();
     void terminate();
+
+    // Opens the settings URL: the app resigns and goes to the background while the settings
+    // panel is up, and comes back to the foreground and becomes active when the user leaves it.
+    // Any other URL opens nothing. Returns whether something opened.
+    bool openURL(const std::string& url);
 
     // For applicationMain and tests.
     void setDelegate(std::shared_ptr<ApplicationDelegate> delegate) {
@@ -63,6 +78,7 @@ public:
 private:
     std::shared_ptr<ApplicationDelegate> m_delegate;
     std::vector<std::string> m_arguments;
+    std::shared_ptr<Window> m_window;
     bool m_launched{false};
     bool m_active{false};
     bool m_terminated{false};

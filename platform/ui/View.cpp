@@ -1,11 +1,72 @@
 #include "platform/ui/View.h"
 
+#include "platform/ui/GestureRecognizer.h"
+
 #include <algorithm>
 
 namespace ui {
 
+namespace {
+
+Rect lerp(const Rect& a, const Rect& b, double t) {
+    auto mix = [t](double from, double to) { return from + (to - from) * t; };
+    return makeRect(mix(a.origin.x, b.origin.x), mix(a.origin.y, b.origin.y),
+                    mix(a.size.width, b.size.width), mix(a.size.height, b.size.height));
+}
+
+} // namespace
+
+void View::setFrame(const Rect& frame) {
+    detail::retarget(m_frameTransition, presentationFrame(), m_frame);
+    m_frame = frame;
+}
+
+void View::setBounds(const Rect& bounds) {
+    setFrame(Rect{m_frame.origin, bounds.size});
+}
+
 void View::setCenter(Point center) {
-    m_frame.origin = Point{center.x - m_frame.size.width / 2, center.y - m_frame.size.height / 2};
+    setFrame(Rect{Point{center.x - m_frame.size.width / 2, center.y - m_frame.size.height / 2},
+                  m_frame.size});
+}
+
+Rect View::presentationFrame() const {
+    return detail::presented(m_frameTransition, m_frame, lerp);
+}
+
+void View::addGestureRecognizer(std::shared_ptr<GestureRecognizer> recognizer) {
+    if (!recognizer) {
+        return;
+    }
+    if (auto previous = recognizer->view()) {
+        previous->removeGestureRecognizer(recognizer);
+    }
+    recognizer->setView(weak_from_this());
+    m_gestureRecognizers.push_back(std::move(recognizer));
+}
+
+void View::removeGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer) {
+    const auto found =
+        std::find(m_gestureRecognizers.begin(), m_gestureRecognizers.end(), recognizer);
+    if (found == m_gestureRecognizers.end()) {
+        return;
+    }
+    (*found)->setView({});
+    m_gestureRecognizers.erase(found);
+}
+
+std::shared_ptr<View> View::hitTest(Point point) {
+    if (m_hidden || !m_userInteraction || alpha() < 0.01 || !bounds().contains(point)) {
+        return nullptr;
+    }
+    for (auto subview = m_subviews.rbegin(); subview != m_subviews.rend(); ++subview) {
+        const auto& frame = (*subview)->frame();
+        const Point inSubview{point.x - frame.origin.x, point.y - frame.origin.y};
+        if (auto hit = (*subview)->hitTest(inSubview)) {
+            return hit;
+        }
+    }
+    return shared_from_this();
 }
 
 void View::addSubview(std::shared_ptr<View> view) {

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QImage>
+#include <QPainter>
+#include <QTextDocument>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace ui {
+class Image;
+class Layer;
+class View;
+class WebView;
+class Window;
+} // namespace ui
+
+namespace shell {
+
+// Draws the window's model as it stands: the view tree with the shown (presentation) frames
+// and opacities, the navigation bar when shown, the newest alert over a dimmed screen, and the
+// settings panel over everything. One point is one pixel. Keeps the pictures and laid-out pages
+// it has drawn, so each frame reads no file twice.
+class Painter {
+public:
+    void paint(QPainter& painter, ui::Window& window);
+    // The window as a picture of its size.
+    QImage render(ui::Window& window);
+    // How tall the page has been laid out, or 0 before it has been drawn.
+    double pageHeight(const ui::WebView& page) const;
+
+private:
+    void paintView(QPainter& painter, ui::View& view);
+    void paintContents(QPainter& painter, ui::View& view);
+    void paintLayer(QPainter& painter, const ui::Layer& layer);
+    void paintPage(QPainter& painter, const ui::WebView& page);
+    void paintNavigationBar(QPainter& painter, ui::Window& window);
+    void paintAlert(QPainter& painter, ui::Window& window);
+    void paintSettingsPanel(QPainter& painter, ui::Window& window);
+    const QImage& picture(const ui::Image& image);
+
+    struct Page {
+        std::weak_ptr<const ui::WebView> view;
+        unsigned loads{0};
+        double width{0};
+        std::unique_ptr<QTextDocument> document;
+    };
+
+    std::map<std::string, QImage> m_pictures;
+    std::map<const ui::WebView*, Page> m_pages;
+};
+
+} // namespace shell

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace shell {
+
+// A small event script for the shell, one step a line ('#' starts a comment line):
+//
+//   wait SECONDS                          let time pass
+//   wait notification NAME [TIMEOUT]      until NAME is posted (each post is waited for once)
+//   wait screen CLASS [TIMEOUT]           until a screen of that storyboard class is on top
+//   wait alert [TIMEOUT]                  until an alert is up
+//   tap X Y                               a tap at the point of the window
+//   answer INDEX [TIMEOUT]                taps button INDEX of the alert that is up or comes
+//                                         within TIMEOUT (3 s); goes on when none comes
+//   key NAME                              a key press, as the keyboard would (e.g. Left, W)
+//   heading DEG | tilt DEG | roll DEG     turns the simulated device
+//   position LAT LON [ALT]                moves it
+//   orientation NAME                      portrait, upside-down, landscape-left, ...
+//   services on|off                       location services
+//   permission undetermined|denied|granted
+//   snapshot [NAME]                       writes the window as a PNG picture
+//   quit                                  ends the app
+//
+// A wait that runs out of time ends the script with an error. TIMEOUT defaults to 10 seconds.
+struct ScriptStep {
+    enum class Kind {
+        wait,
+        waitNotification,
+        waitScreen,
+        waitAlert,
+        tap,
+        answer,
+        key,
+        heading,
+        tilt,
+        roll,
+        position,
+        orientation,
+        services,
+        permission,
+        snapshot,
+        quit,
+    };
+
+    Kind kind{Kind::wait};
+    int line{0};
+    // The name, class, key, orientation, switch, permission or snapshot name.
+    std::string word;
+    std::vector<double> numbers;
+    double timeout{10.0};
+    std::string text; // the line as written
+};
+
+// Null with a message naming the line when the script is malformed.
+std::optional<std::vector<ScriptStep>> parseScript(const std::string& text, std::string& error);
+
+} // namespace shell

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/shell/Painter.h"
+
+#include <QRasterWindow>
+#include <memory>
+
+namespace ui {
+class Application;
+class Window;
+} // namespace ui
+
+namespace shell {
+
+// The desktop window that shows the app: it paints the model, turns clicks into touches
+// and the wheel into page scrolling, tells the application when it gains and loses focus or is
+// minimised and shown again, and lets keys drive the simulated device:
+//
+//   Left / Right    turn the camera 1 degree (Shift: 10)
+//   Up / Down       tilt the camera up / down 1 degree (Shift: 10)
+//   Q / E           roll left / right 1 degree (Shift: 10)
+//   W A S D         walk 10 m north, west, south, east (Shift: 100 m)
+//   O               turn the device to its next orientation
+//   L               switch location services on or off
+class ShellWindow final : public QRasterWindow {
+public:
+    ShellWindow(ui::Application& application, Painter& painter);
+
+    // The key's effect on the simulated device; false for a key that has none.
+    bool pressKey(int key, Qt::KeyboardModifiers modifiers);
+    // The window's title: where the device is and how it is held.
+    void updateTitle();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    ui::Window& model() const;
+
+    ui::Application& m_application;
+    Painter& m_painter;
+    int m_tapCount{1};
+    bool m_inBackground{false};
+    QString m_title;
+};
+
+} // namespace shell

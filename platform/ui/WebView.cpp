@@ -1,0 +1,19 @@
+#include "platform/ui/WebView.h"
+
+namespace ui {
+
+std::shared_ptr<WebView> WebView::create(const Rect& frame) {
+    std::shared_ptr<WebView> view{new WebView{frame}};
+    view->m_scrollView = ScrollView::create(view->bounds());
+    view->addSubview(view->m_scrollView);
+    return view;
+}
+
+void WebView::loadHTMLString(std::string html, std::filesystem::path baseURL) {
+    m_html = std::move(html);
+    m_baseURL = std::move(baseURL);
+    ++m_loads;
+    m_scrollView->setContentOffset({});
+}
+
+} // namespace ui

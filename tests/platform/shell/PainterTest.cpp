@@ -1,0 +1,216 @@
+#include "platform/shell/Painter.h"
+
+#include "platform/capture/VideoPreviewLayer.h"
+#include "platform/shell/QtText.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/WebView.h"
+#include "platform/ui/Window.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/ScopedDevice.h"
+#include "tests/support/ScopedHome.h"
+
+#include <QGuiApplication>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+namespace {
+
+using ui::Color;
+using ui::makeRect;
+
+// The painter draws offscreen: no display is needed.
+class PainterTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        static int argc = 1;
+        static char name[] = "painter-test";
+        static char* argv[] = {name, nullptr};
+        s_application = new QGuiApplication{argc, argv};
+        ui::setTextMeasurer(std::make_shared<shell::QtTextMeasurer>());
+    }
+    static void TearDownTestSuite() {
+        ui::setTextMeasurer(nullptr);
+        delete s_application;
+    }
+
+    std::shared_ptr<ui::View> addView(const ui::Rect& frame, const Color& color) {
+        auto view = ui::View::create(frame);
+        view->setBackgroundColor(color);
+        m_screen->addSubview(view);
+        return view;
+    }
+
+    static QColor at(const QImage& image, int x, int y) { return image.pixelColor(x, y); }
+
+    static inline QGuiApplication* s_application{nullptr};
+    testsupport::FakeClock m_clock;
+    std::shared_ptr<ui::Window> m_window{ui::Window::create(makeRect(0, 0, 200, 100))};
+    std::shared_ptr<ui::ViewController> m_root{ui::ViewController::create()};
+    std::shared_ptr<ui::View> m_screen;
+    shell::Painter m_painter;
+
+    void SetUp() override {
+        m_window->setRootViewController(m_root);
+        m_window->makeKeyAndVisible();
+        m_screen = m_root->view();
+    }
+};
+
+TEST_F(PainterTest, ColoursAlphaHidingAndClippingShowAsTheModelSays) {
+    m_screen->setBackgroundColor(Color::white());
+    addView(makeRect(10, 10, 40, 40), Color::rgba(1, 0, 0));
+    addView(makeRect(10, 10, 40, 40), Color::rgba(0, 1, 0))->setHidden(true);
+    addView(makeRect(60, 10, 40, 40), Color::rgba(0, 0, 1))->setAlpha(0.5);
+    auto clipping = addView(makeRect(110, 10, 20, 20), Color::rgba(0, 0, 0));
+    clipping->setClipsToBounds(true);
+    auto child = ui::View::create(makeRect(0, 0, 60, 60));
+    child->setBackgroundColor(Color::rgba(1, 1, 0));
+    clipping->addSubview(child);
+
+    const QImage image = m_painter.render(*m_window);
+    EXPECT_EQ(at(image, 30, 30), QColor(255, 0, 0));
+    const QColor blended = at(image, 80, 30);
+    EXPECT_NEAR(blended.red(), 127, 2);
+    EXPECT_NEAR(blended.green(), 127, 2);
+    EXPECT_EQ(blended.blue(), 255);
+    EXPECT_EQ(at(image, 120, 20), QColor(255, 255, 0));   // inside the clipping view
+    EXPECT_EQ(at(image, 140, 40), QColor(255, 255, 255)); // the child's overflow is cut off
+    EXPECT_EQ(at(image, 5, 5), QColor(255, 255, 255));
+}
+
+TEST_F(PainterTest, PicturesShowTurnedByTheirOrientationAndFilledByTheirContentMode) {
+    testsupport::ScopedDirectory folder;
+    const auto path = folder.path() / "halves.png";
+    QImage halves{40, 20, QImage::Format_RGB32};
+    halves.fill(Qt::red);
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 20; x < 40; ++x) {
+            halves.setPixelColor(x, y, Qt::blue);
+        }
+    }
+    ASSERT_TRUE(halves.save(QString::fromStdString(path.string())));
+    auto picture = ui::Image::imageWithContentsOfFile(path);
+
+    // Half a turn: blue on the left.
+    auto turned = ui::ImageView::create(makeRect(0, 0, 40, 20));
+    turned->setImage(picture->withScale(1, ui::ImageOrientation::down));
+    m_screen->addSubview(turned);
+    // Stretched into a square: still half and half.
+    auto stretched = ui::ImageView::create(makeRect(50, 0, 40, 40));
+    stretched->setImage(picture);
+    m_screen->addSubview(stretched);
+    // Aspect fill of a 20 x 20 clipping view: the middle, one colour each side of the centre.
+    auto filled = ui::ImageView::create(makeRect(100, 0, 20, 20));
+    filled->setImage(picture);
+    filled->setContentMode(ui::ContentMode::scaleAspectFill);
+    filled->setClipsToBounds(true);
+    m_screen->addSubview(filled);
+    m_screen->setBackgroundColor(Color::white());
+
+    const QImage image = m_painter.render(*m_window);
+    EXPECT_EQ(at(image, 5, 10), QColor(0, 0, 255));
+    EXPECT_EQ(at(image, 35, 10), QColor(255, 0, 0));
+    EXPECT_EQ(at(image, 55, 35), QColor(255, 0, 0));
+    EXPECT_EQ(at(image, 85, 35), QColor(0, 0, 255));
+    EXPECT_EQ(at(image, 102, 18), QColor(255, 0, 0));
+    EXPECT_EQ(at(image, 118, 18), QColor(0, 0, 255));
+    EXPECT_EQ(at(image, 125, 10), QColor(255, 255, 255));
+}
+
+TEST_F(PainterTest, LabelsDrawTheirTextInRealFontsAndFitIt) {
+    m_screen->setBackgroundColor(Color::black());
+    auto label = ui::Label::create(makeRect(10, 10, 0, 0));
+    label->setText("MMMM");
+    label->setTextColor(Color::white());
+    label->setFont(label->font().fontWithSize(20));
+    label->sizeToFit();
+    m_screen->addSubview(label);
+    EXPECT_GT(label->frame().width(), 40);
+    EXPECT_GT(label->frame().height(), 20);
+
+    const QImage image = m_painter.render(*m_window);
+    int lit = 0;
+    for (int y = 10; y < 10 + static_cast<int>(label->frame().height()); ++y) {
+        for (int x = 10; x < 10 + static_cast<int>(label->frame().width()); ++x) {
+            lit += at(image, x, y).lightness() > 128;
+        }
+    }
+    EXPECT_GT(lit, 50); // the glyphs are there
+    EXPECT_EQ(at(image, 150, 80), QColor(0, 0, 0));
+}
+
+TEST_F(PainterTest, APageShowsItsPicturesFromItsOwnFolderOnly) {
+    testsupport::ScopedDirectory folder;
+    std::filesystem::create_directories(folder.path() / "bundle");
+    QImage green{30, 30, QImage::Format_RGB32};
+    green.fill(Qt::green);
+    ASSERT_TRUE(green.save(QString::fromStdString((folder.path() / "bundle" / "in.png").string())));
+    QImage red{30, 30, QImage::Format_RGB32};
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(QString::fromStdString((folder.path() / "out.png").string())));
+
+    m_screen->setBackgroundColor(Color::white());
+    auto page = ui::WebView::create(makeRect(0, 0, 200, 100));
+    page->setBackgroundColor(Color::clear());
+    page->loadHTMLString(
+        R"(<body style="margin:0"><img src="in.png"><img src="../out.png"></body>)",
+        folder.path() / "bundle");
+    m_screen->addSubview(page);
+
+    const QImage image = m_painter.render(*m_window);
+    int greens = 0;
+    int reds = 0;
+    for (int y = 0; y < 100; ++y) {
+        for (int x = 0; x < 200; ++x) {
+            greens += at(image, x, y) == QColor(0, 255, 0);
+            reds += at(image, x, y) == QColor(255, 0, 0);
+        }
+    }
+    EXPECT_GE(greens, 30 * 30 - 30);
+    EXPECT_EQ(reds, 0);
+}
+
+TEST_F(PainterTest, TheCameraPictureMovesItsHorizonWithTheTilt) {
+    testsupport::ScopedDevice device;
+    auto session = capture::CaptureSession::create();
+    session->addInput(capture::CaptureDeviceInput::deviceInputWithDevice(
+        capture::CaptureDevice::defaultDeviceWithMediaType(capture::MediaType::video)));
+    auto preview = capture::VideoPreviewLayer::create(session);
+    preview->setFrame(m_screen->bounds());
+    m_screen->layer()->insertSublayerBelow(preview, nullptr);
+    // Ground is greener than it is blue, sky the other way round.
+    auto isSky = [](const QColor& c) { return c.blue() > c.green() && c.blue() > c.red(); };
+
+    auto image = m_painter.render(*m_window);
+    EXPECT_EQ(at(image, 100, 20), QColor(0, 0, 0)); // not running: black
+    session->startRunning();
+    image = m_painter.render(*m_window);
+    EXPECT_TRUE(isSky(at(image, 100, 20)));
+    EXPECT_FALSE(isSky(at(image, 100, 80)));
+    // Looking up 12 degrees puts the horizon 12 thirtieths of the height lower: y = 90.
+    device->setTilt(12);
+    image = m_painter.render(*m_window);
+    EXPECT_TRUE(isSky(at(image, 100, 85)));
+    EXPECT_FALSE(isSky(at(image, 100, 95)));
+}
+
+TEST_F(PainterTest, AnAlertDimsTheScreenUnderItsBox) {
+    m_window->setFrame(makeRect(0, 0, 400, 300));
+    m_screen->setFrame(m_window->bounds());
+    m_screen->setBackgroundColor(Color::white());
+    ui::setAlertPresenter([this](const auto& alert) { m_window->presentAlert(alert); });
+    auto alert = ui::AlertView::create("notice", "", {}, "OK");
+    alert->show();
+    ui::setAlertPresenter({});
+    const auto box = m_window->alertLayout(*alert).box;
+
+    const QImage image = m_painter.render(*m_window);
+    EXPECT_LT(at(image, 2, 2).lightness(), 200);
+    EXPECT_GT(at(image, static_cast<int>(box.minX()) + 4, static_cast<int>(box.midY())).lightness(),
+              230);
+}
+
+} // namespace

@@ -1,0 +1,62 @@
+#include "platform/shell/Script.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Kind = shell::ScriptStep::Kind;
+
+TEST(ScriptTest, StepsReadWithTheirArgumentsAndTimeouts) {
+    std::string error;
+    const auto steps = shell::parseScript(R"(# a walk
+wait notification loadingDataFinished 60
+wait screen MapViewController
+tap 333.5 187
+answer 1
+key Shift+Left
+position 59.9 10.75 120
+snapshot camera-view
+wait 0.5
+quit
+)",
+                                          error);
+    ASSERT_TRUE(steps) << error;
+    ASSERT_EQ(steps->size(), 9u);
+    EXPECT_EQ((*steps)[0].kind, Kind::waitNotification);
+    EXPECT_EQ((*steps)[0].word, "loadingDataFinished");
+    EXPECT_EQ((*steps)[0].timeout, 60.0);
+    EXPECT_EQ((*steps)[1].kind, Kind::waitScreen);
+    EXPECT_EQ((*steps)[1].timeout, 10.0);
+    EXPECT_EQ((*steps)[2].numbers, (std::vector<double>{333.5, 187}));
+    EXPECT_EQ((*steps)[3].kind, Kind::answer);
+    EXPECT_EQ((*steps)[3].timeout, 3.0);
+    EXPECT_EQ((*steps)[4].word, "Shift+Left");
+    EXPECT_EQ((*steps)[5].numbers.size(), 3u);
+    EXPECT_EQ((*steps)[6].word, "camera-view");
+    EXPECT_EQ((*steps)[7].kind, Kind::wait);
+    EXPECT_EQ((*steps)[8].kind, Kind::quit);
+    EXPECT_EQ((*steps)[8].line, 10);
+}
+
+TEST(ScriptTest, MalformedStepsAreRefusedWithTheirLine) {
+    const char* cases[] = {
+        "tap 10",
+        "tap ten 20",
+        "wait",
+        "wait -1",
+        "wait notification",
+        "position 95 10",
+        "orientation sideways",
+        "services maybe",
+        "snapshot ../../outside",
+        "jump 3",
+        "quit now",
+    };
+    for (const char* line : cases) {
+        std::string error;
+        EXPECT_FALSE(shell::parseScript(std::string{"wait 1\n"} + line + "\n", error)) << line;
+        EXPECT_NE(error.find("line 2"), std::string::npos) << line << ": " << error;
+    }
+}
+
+} // namespace

@@ -274,9 +274,12 @@ bool TransmittersDatabase::replaceRowsWithLines(const std::vector<std::string_vi
         return false;
     }
     auto& connection = *m_importConnection;
-    // The store keeps a write-ahead log, where a commit is all or nothing even without a sync
-    // to disk at every commit; readers keep their own snapshot throughout.
-    if (!connection.execute("PRAGMA synchronous = NORMAL")) {
+    // The store keeps a write-ahead log: a commit there is all or nothing, and readers keep
+    // their snapshot, without a sync to disk at every commit (the log is still synced before
+    // it is copied into the store). Up to 64 MiB of the store's pages stay in memory for the
+    // transaction, so that a long list writes each page once instead of spilling pages and
+    // reading them back; a list of the usual size needs a few.
+    if (!connection.execute("PRAGMA synchronous = NORMAL; PRAGMA cache_size = -65536")) {
         showAlert("DATABASE ERROR", "Database clean error: " + connection.lastErrorMessage());
         return false;
     }

@@ -233,7 +233,6 @@ TransmittersDatabase::getTransmittersAroundLocation(location::Coordinate2D locat
 }
 
 void TransmittersDatabase::updateTransmitters() {
-    std::lock_guard lock{m_importMutex};
     auto& center = foundation::NotificationCenter::defaultCenter();
     const auto listPath = foundation::AppHome::documentsDirectory() / listFileName;
     if (!foundation::FileManager::defaultManager().fileExistsAtPath(listPath)) {
@@ -258,6 +257,7 @@ void TransmittersDatabase::updateTransmitters() {
 
 bool TransmittersDatabase::replaceRowsWithLines(const std::vector<std::string_view>& lines) {
     using persistence::sqlite::Connection;
+    std::lock_guard lock{m_importMutex};
     std::string error;
     m_importConnection = Connection::open(foundation::AppHome::documentsDirectory() / storeFileName,
                                           persistence::sqlite::OpenMode::ReadWrite, error);

@@ -70,7 +70,8 @@ private:
     std::shared_ptr<persistence::Context> m_context;
     std::shared_ptr<dispatch::Queue> m_queue;
 
-    // One import at a time owns the import's connection and its insert statement.
+    // One import at a time owns the import's connection and its insert statement; the lock
+    // is not held while "loadingDataFinished" is posted, so its observers may start another.
     std::mutex m_importMutex;
     std::unique_ptr<persistence::sqlite::Connection> m_importConnection;
     std::optional<persistence::sqlite::Statement> m_insertStatement;

@@ -200,6 +200,22 @@ TEST_F(TransmittersDatabaseImportTest, AListThatIsNotAsciiLeavesTheRowsAndTheFla
     EXPECT_TRUE(alertsShown().empty());
 }
 
+TEST_F(TransmittersDatabaseImportTest, AStoreThatCannotBeOpenedIsReportedAndNotMade) {
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        std::filesystem::remove(storePath().string() + suffix);
+    }
+
+    import(std::string{header} + "New;60 0 0;10 0 0;100;40\n");
+
+    EXPECT_FALSE(std::filesystem::exists(storePath()));
+    EXPECT_TRUE(needsUpdate());
+    EXPECT_EQ(finished.count(), 1);
+    const auto alerts = alertsShown();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->title(), "DATABASE ERROR");
+    EXPECT_EQ(alerts[0]->message(), "Database clean error: unable to open database file");
+}
+
 TEST_F(TransmittersDatabaseImportTest, AFailedDeleteKeepsTheOldRowsInsteadOfAddingTheList) {
     executeOnStore("CREATE TRIGGER refuse_delete BEFORE DELETE ON ZTRANSMITTERS BEGIN SELECT "
                    "RAISE(ABORT, 'deleting refused'); END");

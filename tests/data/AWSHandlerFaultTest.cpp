@@ -5,7 +5,6 @@
 
 #include <functional>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace {
 
@@ -106,7 +105,7 @@ TEST(CloudCheckFaults, EveryFaultEndsOnceWithTheStoredListAndNothingLeftOver) {
         const auto started = std::chrono::steady_clock::now();
         const auto finish = app.connectAndWait();
 
-        // Four attempts at most, each given up after the short time-out.
+        // Four silent attempts at most, each given up after the short time-out.
         EXPECT_LT(std::chrono::steady_clock::now() - started, 2500ms);
         expectStoredListImported(app, finish);
         std::vector<std::string> lines;
@@ -146,6 +145,21 @@ TEST(CloudCheckFaults, NoKeyPairEndsOnceWithTheStoredList) {
 
     expectStoredListImported(app, app.connectAndWait());
     EXPECT_EQ(server.requestCount(), 0u);
+}
+
+TEST(CloudCheckFaults, CheckBeforeAnyConfigurationEndsOnceWithTheStoredList) {
+    RefusingPort port;
+    CloudCheckProcess app{port.endpoint(), keyPair};
+    holdOldList(app);
+
+    AWSHandler::updateFileIfNeeded(); // no awsConnection first
+    const auto finish = app.waitForCheckEnd();
+
+    // With no client there is no client thread: the import runs where the check started.
+    EXPECT_TRUE(finish.onMainThread);
+    EXPECT_TRUE(AWSHandler::isCloudRetryUsed());
+    EXPECT_EQ(app.storedNames(), namesIn(oldList));
+    EXPECT_TRUE(flag("fileDownloadAborted"));
 }
 
 TEST(CloudCheckRetry, FirstFailureOfTheProcessListsOnceMoreAndLaterFailuresDoNot) {

@@ -1,0 +1,106 @@
+#include "data/AppDelegate.h"
+
+#include "data/TransmittersDatabase.h"
+#include "platform/foundation/AppHome.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/NotificationCenter.h"
+
+#include <cstdlib>
+
+namespace {
+
+constexpr const char* storeFileName = "TransmittersDB.sqlite";
+
+} // namespace
+
+bool AppDelegate::applicationDidFinishLaunchingWithOptions(ui::Application&,
+                                                           const ui::LaunchOptions&) {
+    TransmittersDatabase::transmittersDatabase()->setContext(managedObjectContext());
+    return true;
+}
+
+void AppDelegate::applicationDidBecomeActive(ui::Application&) {
+    foundation::NotificationCenter::defaultCenter().post("ApplicationResumed");
+}
+
+void AppDelegate::applicationWillTerminate(ui::Application&) {
+    saveContext();
+}
+
+std::shared_ptr<persistence::Context> AppDelegate::managedObjectContext() {
+    if (m_managedObjectContext) {
+        return m_managedObjectContext;
+    }
+    auto coordinator = persistentStoreCoordinator();
+    if (!coordinator) {
+        return nullptr;
+    }
+    auto queue = TransmittersDatabase::transmittersDatabase()->getQueue();
+    std::shared_ptr<persistence::Context> context;
+    queue->sync([&] {
+        context = persistence::Context::create(queue);
+        context->setPersistentStoreCoordinator(coordinator);
+    });
+    m_managedObjectContext = std::move(context);
+    return m_managedObjectContext;
+}
+
+std::shared_ptr<const persistence::Model> AppDelegate::managedObjectModel() {
+    if (m_managedObjectModel) {
+        return m_managedObjectModel;
+    }
+    const auto url = foundation::Bundle::mainBundle().urlForResource("TransmittersDB", "mom");
+    std::string error;
+    m_managedObjectModel = url ? persistence::Model::load(*url, error) : nullptr;
+    return m_managedObjectModel;
+}
+
+std::shared_ptr<persistence::StoreCoordinator> AppDelegate::persistentStoreCoordinator() {
+    if (m_persistentStoreCoordinator) {
+        return m_persistentStoreCoordinator;
+    }
+    const auto storeUrl = applicationDocumentsDirectory() / storeFileName;
+    auto& files = foundation::FileManager::defaultManager();
+
+    // Every run starts from the seed. The journal files go even when the store itself is
+    // missing: SQLite would replay a left-over log into the fresh copy.
+    auto storeFiles = {storeUrl, std::filesystem::path{storeUrl.string() + "-wal"},
+                       std::filesystem::path{storeUrl.string() + "-shm"},
+                       std::filesystem::path{storeUrl.string() + "-journal"}};
+    for (const auto& file : storeFiles) {
+        if (files.fileExistsAtPath(file)) {
+            // A file that cannot be removed stays; the copy then fails and it is opened.
+            files.removeItemAtPath(file);
+        }
+    }
+    // A failed copy is let be: with no file there, opening the store makes an empty one.
+    if (const auto seed =
+            foundation::Bundle::mainBundle().pathForResource("TransmittersDBCreator", "sqlite")) {
+        files.copyItemAtPath(*seed, storeUrl);
+    }
+
+    m_persistentStoreCoordinator = persistence::StoreCoordinator::create(managedObjectModel());
+    std::string error;
+    if (!m_persistentStoreCoordinator->addSqliteStore(storeUrl, error)) {
+        std::abort();
+    }
+    return m_persistentStoreCoordinator;
+}
+
+std::filesystem::path AppDelegate::applicationDocumentsDirectory() const {
+    return foundation::AppHome::documentsDirectory();
+}
+
+void AppDelegate::saveContext() {
+    auto context = managedObjectContext();
+    if (!context) {
+        return;
+    }
+    context->queue()->sync([&] {
+        std::string error;
+        if (context->hasChanges() && !context->save(error)) {
+            std::abort();
+        }
+    });
+}

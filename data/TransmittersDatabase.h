@@ -1,0 +1,77 @@
+#pragma once
+
+#include "data/Transmitters.h"
+#include "platform/dispatch/Queue.h"
+#include "platform/location/Coordinate2D.h"
+#include "platform/persistence/Context.h"
+#include "platform/persistence/Sqlite.h"
+#include "platform/ui/AlertView.h"
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The process's one way to the transmitter store: the queue "myQ" that every query runs on,
+// the two queries, and the import of the CSV transmitter list, which writes the store's file
+// through a connection of its own. It is the delegate of the import's alerts, and does
+// nothing when they are dismissed.
+class TransmittersDatabase final : public ui::AlertViewDelegate,
+                                   public std::enable_shared_from_this<TransmittersDatabase> {
+public:
+    // The shared instance, from any thread.
+    static std::shared_ptr<TransmittersDatabase> transmittersDatabase();
+
+    // The serial queue "myQ"; main thread only.
+    std::shared_ptr<dispatch::Queue> getQueue();
+
+    // Both queries run in blocks on "myQ" only, read the table as it stands, and end the
+    // process when the store fails them. Rows come in the store's order.
+    std::vector<std::shared_ptr<Transmitters>> getAllTransmitters();
+    // The rows within 0.2 degrees of latitude and 0.3 degrees of longitude of the position,
+    // the bounds included; the box is not wrapped at 180 degrees.
+    std::vector<std::shared_ptr<Transmitters>>
+    getTransmittersAroundLocation(location::Coordinate2D location);
+
+    const std::shared_ptr<persistence::Context>& context() const { return m_context; }
+    // Set by the launch, before any query.
+    void setContext(std::shared_ptr<persistence::Context> context) {
+        m_context = std::move(context);
+    }
+
+    // Replaces the table's rows with those of Documents/coordinates.csv, in one transaction,
+    // on the calling thread, and posts "loadingDataFinished" once, whatever happens. Clears
+    // "databaseNeedsUpdate" only when the list's rows are in the store; a missing or
+    // unreadable list, or a store that refuses the rows, leaves the old rows in place.
+    void updateTransmitters();
+
+    // The import's steps. Degrees, minutes and seconds separated by single blanks, as decimal
+    // degrees in single precision; 0, with an alert, for fewer than three parts.
+    float convertCordsWithName(std::string_view cords, std::string_view name);
+    // One row on the import's connection; false, with an alert, when the store refused it.
+    bool insertDataWithAttitiudeAndLongitiudeAboveGroundAndRange(std::string_view name,
+                                                                 float latitude, float longitude,
+                                                                 std::string_view height,
+                                                                 std::string_view range);
+    // Deletes every row on the import's connection; false, with an alert, when it failed.
+    bool cleanAllData();
+
+private:
+    TransmittersDatabase() = default;
+
+    std::vector<std::shared_ptr<Transmitters>> fetch(const persistence::FetchRequest& request);
+    // The import between reading the list and posting: whether the list's rows are now the
+    // table's.
+    bool replaceRowsWithLines(const std::vector<std::string_view>& lines);
+    void showAlert(std::string title, std::string message);
+
+    std::shared_ptr<persistence::Context> m_context;
+    std::shared_ptr<dispatch::Queue> m_queue;
+
+    // One import at a time owns the import's connection and its insert statement.
+    std::mutex m_importMutex;
+    std::unique_ptr<persistence::sqlite::Connection> m_importConnection;
+    std::optional<persistence::sqlite::Statement> m_insertStatement;
+};

@@ -1,6 +1,7 @@
 #include "screens/SplashScreenViewController.h"
 
 #include "camera/Vistrel.h"
+#include "data/AWSHandler.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/Application.h"
@@ -57,6 +58,7 @@ void SplashScreenViewController::viewDidLoad() {
                        });
     center.addObserver(this, applicationResumedName,
                        [this](const foundation::Notification&) { resumeAnimation(); });
+    AWSHandler::awsConnection();
 
     const auto& root = view();
     const auto frame = root->frame();

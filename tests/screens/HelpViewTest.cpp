@@ -40,7 +40,7 @@ protected:
     // Splash, camera, help: the road a user takes to the help page.
     std::shared_ptr<HelpView> openHelp() {
         launch();
-        postDataReady();
+        dataReady();
         tapMiddleOfScreen();
         EXPECT_EQ(topClass(), "ARViewController");
         tap(*buttonsOf(*barOf(*top())).front());

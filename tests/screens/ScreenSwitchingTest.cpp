@@ -22,7 +22,7 @@ protected:
     void tapMap() { tapBarButton(buttonsOf(*barOf(*top())).size() - 1); }
 
     void leaveSplash() {
-        postDataReady();
+        dataReady();
         tapMiddleOfScreen();
     }
 };

@@ -1,13 +1,16 @@
 #include "tests/screens/ScreensTestSupport.h"
 
+#include "data/AWSHandler.h"
 #include "platform/dispatch/Queue.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Device.h"
 #include "screens/HelpView.h"
 
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace screenstest {
 
@@ -70,12 +73,20 @@ std::string pictureOf(const ui::Button& button, ui::ControlState state) {
 }
 
 ScreensTest::ScreensTest() {
+    // The splash screen's list check runs for real, in the scoped home: with no key pair the
+    // storage client refuses at once, and the check ends on the seed's rows.
+    for (const char* variable :
+         {"TRANSMITTER_FINDER_AWS_ACCESS_KEY_ID", "TRANSMITTER_FINDER_AWS_SECRET_ACCESS_KEY",
+          "TRANSMITTER_FINDER_S3_ENDPOINT"}) {
+        unsetenv(variable);
+    }
     registerScreenClasses();
     m_device->setPermission(ui::LocationPermission::authorizedWhenInUse);
     ui::clearShownAlerts();
 }
 
 ScreensTest::~ScreensTest() {
+    EXPECT_TRUE(AWSHandler::resetForTesting(std::chrono::seconds{10}));
     ui::setAlertPresenter(nullptr);
     ui::clearShownAlerts();
 }
@@ -84,6 +95,15 @@ void ScreensTest::launch() {
     m_storyboard = testStoryboard();
     ASSERT_TRUE(m_storyboard);
     show(m_storyboard->instantiateInitialViewController());
+    waitForCheckEnd();
+}
+
+void ScreensTest::waitForCheckEnd() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds{10};
+    while (AWSHandler::isCloudCheckRunning() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds{1});
+    }
+    ASSERT_FALSE(AWSHandler::isCloudCheckRunning()) << "the list check did not end";
 }
 
 void ScreensTest::show(std::shared_ptr<ui::NavigationController> navigation) {
@@ -97,7 +117,6 @@ void ScreensTest::show(std::shared_ptr<ui::NavigationController> navigation) {
     m_navigation = std::move(navigation);
     m_window->setRootViewController(m_navigation);
     m_window->makeKeyAndVisible();
-    dispatch::mainQueue().drain();
 }
 
 std::vector<std::string> ScreensTest::stackClasses() const {
@@ -135,8 +154,7 @@ void ScreensTest::answer(int buttonIndex) {
     dispatch::mainQueue().drain();
 }
 
-void ScreensTest::postDataReady() {
-    foundation::NotificationCenter::defaultCenter().post("loadingDataFinished");
+void ScreensTest::dataReady() {
     dispatch::mainQueue().drain();
 }
 

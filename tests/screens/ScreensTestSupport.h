@@ -59,9 +59,13 @@ protected:
     ScreensTest();
     ~ScreensTest() override;
 
-    // A stack with the test storyboard's splash screen at its root, on screen.
+    // A stack with the test storyboard's splash screen at its root, on screen, once the list
+    // check that the splash screen starts has ended. The main queue has not run since: what the
+    // check's end sent there is still to come.
     void launch();
     void show(std::shared_ptr<ui::NavigationController> navigation);
+    // Waits, without running the main queue, until no list check runs.
+    static void waitForCheckEnd();
 
     std::shared_ptr<ui::ViewController> top() const { return m_navigation->topViewController(); }
     std::string topClass() const { return top() ? top()->className() : std::string{}; }
@@ -73,8 +77,8 @@ protected:
     void tapMiddleOfScreen();
     // Taps a button of the alert that is up; fails the test when none is.
     void answer(int buttonIndex);
-    // "loadingDataFinished" as the end of a list check posts it, and the main queue's turn.
-    void postDataReady();
+    // The main queue's turn after the list check's end: the splash screen's data-ready step.
+    static void dataReady();
 
     testsupport::ScopedHome m_home;
     testsupport::ScopedDevice m_device;

@@ -7,8 +7,8 @@
 #include "platform/ui/TapGestureRecognizer.h"
 #include "tests/screens/ScreensTestSupport.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
-#include <thread>
 
 namespace screenstest {
 namespace {
@@ -147,12 +147,12 @@ TEST_F(SplashScreenTest, OnlyTheFirstTapAfterThePromptLeaves) {
 
         // Taps on the status label: its place stays clear of an alert.
         const auto label = splash()->tapLabel();
-        tap(*label);
+        m_window->tap(label->convertPointToView({200, 10}, nullptr));
         EXPECT_EQ(stackClasses(), std::vector<std::string>{"SplashScreenViewController"})
             << "a tap while loading does nothing";
         EXPECT_TRUE(ui::shownAlerts().empty());
 
-        postDataReady();
+        dataReady();
         EXPECT_EQ(splash()->tapLabel()->text(), localized("clickToContinue"));
         EXPECT_EQ(tapRecognizersOn(*splash()->view()), 1u);
         tap(*label);
@@ -166,7 +166,7 @@ TEST_F(SplashScreenTest, OnlyTheFirstTapAfterThePromptLeaves) {
 TEST_F(SplashScreenTest, WithoutTheCameraViewTheNoticeLeadsToTheMap) {
     m_device->setCaptureDevices({{"Microphone", false, true}});
     launch();
-    postDataReady();
+    dataReady();
     tapMiddleOfScreen();
 
     const auto alert = m_window->visibleAlert();
@@ -184,39 +184,48 @@ TEST_F(SplashScreenTest, WithoutTheCameraViewTheNoticeLeadsToTheMap) {
 
 TEST_F(SplashScreenTest, ASecondDataReadyNoticeChangesNothing) {
     launch();
-    postDataReady();
-    postDataReady();
+    dataReady();
+    auto& center = foundation::NotificationCenter::defaultCenter();
+    center.post("loadingDataFinished"); // as the check of a later activation ends
+    dispatch::mainQueue().drain();
     EXPECT_EQ(tapRecognizersOn(*splash()->view()), 1u);
 
     m_device->setHasCompass(false);
     tapMiddleOfScreen();
     answer(0);
     ASSERT_EQ(topClass(), "MapViewController");
-    postDataReady();
+    center.post("loadingDataFinished");
+    dispatch::mainQueue().drain();
     EXPECT_TRUE(splash()->view()->gestureRecognizers().empty());
     EXPECT_EQ(splash()->tapLabel()->text(), localized("clickToContinue"));
 }
 
-TEST_F(SplashScreenTest, ANoticeOfAnotherNameIsIgnored) {
+TEST_F(SplashScreenTest, TheDataReadyStepIgnoresANoticeOfAnotherName) {
     launch();
+    dataReady();
+    tapMiddleOfScreen();
+    ASSERT_TRUE(splash()->view()->gestureRecognizers().empty());
+
     splash()->loadingDataFinished({"somethingElse"});
     dispatch::mainQueue().drain();
-    EXPECT_EQ(splash()->tapLabel()->text(), "Loading data...");
     EXPECT_TRUE(splash()->view()->gestureRecognizers().empty());
-    // Still listening: the real notice brings the prompt.
-    postDataReady();
-    EXPECT_EQ(splash()->tapLabel()->text(), localized("clickToContinue"));
+    splash()->loadingDataFinished({"loadingDataFinished"});
+    dispatch::mainQueue().drain();
+    EXPECT_EQ(tapRecognizersOn(*splash()->view()), 1u);
 }
 
-TEST_F(SplashScreenTest, DataReadyOnAnotherThreadTouchesTheViewsOnlyOnTheMainThread) {
+TEST_F(SplashScreenTest, TheCheckEndsOnAnotherThreadAndTheViewsChangeOnlyOnTheMainThread) {
+    std::atomic<int> offMainPosts{0};
+    auto& center = foundation::NotificationCenter::defaultCenter();
+    center.addObserver(&offMainPosts, "loadingDataFinished",
+                       [&](const auto&) { offMainPosts += dispatch::isMainThread() ? 0 : 1; });
     launch();
-    std::thread poster{
-        [] { foundation::NotificationCenter::defaultCenter().post("loadingDataFinished"); }};
-    poster.join();
+    center.removeObserver(&offMainPosts);
+    ASSERT_EQ(offMainPosts.load(), 1);
     EXPECT_EQ(splash()->tapLabel()->text(), "Loading data...");
     EXPECT_TRUE(splash()->view()->gestureRecognizers().empty());
 
-    dispatch::mainQueue().drain();
+    dataReady();
     EXPECT_EQ(splash()->tapLabel()->text(), localized("clickToContinue"));
     EXPECT_EQ(tapRecognizersOn(*splash()->view()), 1u);
 }
@@ -224,9 +233,9 @@ TEST_F(SplashScreenTest, DataReadyOnAnotherThreadTouchesTheViewsOnlyOnTheMainThr
 TEST_F(SplashScreenTest, DataReadyBeforeTheFirstAppearanceShowsThePromptWhenTheLabelComes) {
     m_storyboard = testStoryboard();
     auto navigation = m_storyboard->instantiateInitialViewController();
-    auto screen = navigation->topViewController();
-    screen->view(); // loaded, not yet on screen
-    postDataReady();
+    navigation->topViewController()->view(); // loaded, not yet on screen
+    waitForCheckEnd();
+    dataReady();
 
     show(navigation);
     EXPECT_EQ(splash()->tapLabel()->text(), localized("clickToContinue"));
@@ -237,7 +246,7 @@ TEST_F(SplashScreenTest, DataReadyBeforeTheFirstAppearanceShowsThePromptWhenTheL
 
 TEST_F(SplashScreenTest, AnActivationRestartsThePulseAndKeepsThePrompt) {
     launch();
-    postDataReady();
+    dataReady();
     const auto label = splash()->tapLabel();
     m_clock.advance(0.6);
     ASSERT_NEAR(label->layer()->presentationOpacity(), 1.0, 1e-9);
@@ -252,7 +261,7 @@ TEST_F(SplashScreenTest, AnActivationRestartsThePulseAndKeepsThePrompt) {
 
 TEST_F(SplashScreenTest, OnceCoveredTheSplashScreenNoLongerHearsOfActivations) {
     launch();
-    postDataReady();
+    dataReady();
     tapMiddleOfScreen();
     ASSERT_EQ(topClass(), "ARViewController");
     const auto pulses = splash()->tapLabel()->layer()->animationCount();
@@ -263,7 +272,7 @@ TEST_F(SplashScreenTest, OnceCoveredTheSplashScreenNoLongerHearsOfActivations) {
 TEST_F(SplashScreenTest, BackFromTheHelpScreenThePromptShowsAtOnceAndTakesOneTap) {
     m_device->setHasCompass(false);
     launch();
-    postDataReady();
+    dataReady();
     tapMiddleOfScreen();
     answer(0);
     ASSERT_EQ(topClass(), "MapViewController");

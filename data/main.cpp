@@ -7,6 +7,7 @@
 #include "screens/SplashScreenViewController.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -51,5 +52,10 @@ int main(int argc, char** argv) {
     registerScreenClasses();
     ui::registerApplicationDelegateClass("AppDelegate",
                                          [] { return std::make_shared<AppDelegate>(); });
-    return ui::applicationMain(argc, argv, "AppDelegate");
+    const int code = ui::applicationMain(argc, argv, "AppDelegate");
+    // The termination step has run. A list check may still be under way on the storage
+    // client's threads; like a phone, the process ends here instead of tearing down the
+    // process-wide objects (defaults, notification centre) that those threads still use.
+    std::fflush(nullptr);
+    std::_Exit(code);
 }

@@ -5,6 +5,7 @@
 #include "platform/location/Location.h"
 #include "platform/ui/Transform3D.h"
 #include "platform/ui/View.h"
+#include "tests/support/ScopedDevice.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -35,7 +36,8 @@ class AugmentedRealityControllerTest : public testing::Test {
 protected:
     void SetUp() override {
         m_view->addSubview(m_bottom);
-        m_engine = AugmentedRealityController::create(m_view, {});
+        m_engine =
+            AugmentedRealityController::initWithViewParentViewControllerWithDelgate(m_view, {}, {});
     }
 
     // A point at the azimuth in degrees, on the horizon, with its marker.
@@ -54,6 +56,7 @@ protected:
         return point->displayView()->superview() == m_view;
     }
 
+    testsupport::ScopedDevice m_device;
     std::shared_ptr<ui::View> m_view = ui::View::create(ui::makeRect(0, 0, 480, 320));
     std::shared_ptr<ui::View> m_bottom = ui::View::create(ui::makeRect(0, 0, 480, 320));
     std::shared_ptr<AugmentedRealityController> m_engine;
@@ -65,7 +68,8 @@ TEST_F(AugmentedRealityControllerTest, NewEngineHasNoReadingsAndAnEmptyList) {
     EXPECT_EQ(m_engine->prevHeading(), -1.0f);
     EXPECT_EQ(m_engine->latestAngle(), -1.0f);
     EXPECT_EQ(m_engine->viewAngle(), 0.0f);
-    EXPECT_EQ(m_engine->cameraOrientation(), 0);
+    // The device's orientation is read at once: held in landscape left.
+    EXPECT_EQ(m_engine->cameraOrientation(), 3);
     EXPECT_EQ(m_engine->maximumScaleDistance(), 0.0);
     EXPECT_EQ(m_engine->minimumScaleFactor(), 1.0);
     EXPECT_FALSE(m_engine->scaleViewsBasedOnDistance());
@@ -89,7 +93,8 @@ TEST_F(AugmentedRealityControllerTest, EngineDoesNotKeepItsDelegateAlive) {
         void didUpdateOrientation(int) override {}
     };
     auto host = std::make_shared<Host>();
-    auto engine = AugmentedRealityController::create(m_view, host);
+    auto engine =
+        AugmentedRealityController::initWithViewParentViewControllerWithDelgate(m_view, {}, host);
     EXPECT_EQ(engine->delegate(), host);
     host.reset();
     EXPECT_EQ(engine->delegate(), nullptr);

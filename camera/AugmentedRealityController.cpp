@@ -158,7 +158,7 @@ void AugmentedRealityController::startListening() {
 
 void AugmentedRealityController::locationManagerDidUpdateHeading(location::LocationManager&,
                                                                  const location::Heading& heading) {
-    m_latestHeading = heading.magneticHeading() * radiansPerDegree;
+    m_latestHeading = heading.magneticHeading() * 3.141592653589793 / 180;
     if (m_prevHeading == -1.0f || std::fabs(m_latestHeading - m_prevHeading) >= radiansPerDegree) {
         m_prevHeading = static_cast<float>(m_latestHeading);
         updateCenterCoordinate();

@@ -20,14 +20,15 @@ using location::Location;
 constexpr double pi = std::numbers::pi;
 constexpr double degree = 0.017453292519943295;
 
-class MarkerView : public ui::View {
+// A marker of the markers' size with nothing in it: the layout needs no more of a marker.
+class BlankMarker : public ui::View {
 public:
-    static std::shared_ptr<MarkerView> create() {
-        return std::shared_ptr<MarkerView>{new MarkerView};
+    static std::shared_ptr<BlankMarker> create() {
+        return std::shared_ptr<BlankMarker>{new BlankMarker};
     }
 
 private:
-    MarkerView() : ui::View{ui::makeRect(0, 0, 200, 100)} {}
+    BlankMarker() : ui::View{ui::makeRect(0, 0, 200, 100)} {}
 };
 
 // A camera screen's root view of 480 x 320 points (16 degrees either side of the centre) with
@@ -44,7 +45,7 @@ protected:
     std::shared_ptr<ARGeoCoordinate> pointAt(double azimuthDegrees) {
         auto point = ARGeoCoordinate::coordinateWithLocationLocationTitle(Location{60, 10}, "");
         point->setAzimuth(azimuthDegrees * degree);
-        point->setDisplayView(MarkerView::create());
+        point->setDisplayView(BlankMarker::create());
         return point;
     }
 
@@ -311,7 +312,7 @@ TEST_F(AugmentedRealityControllerTest, PlainPointsAreNeitherPlacedNorRecalibrate
 
 TEST_F(AugmentedRealityControllerTest, NewFixRecalibratesWithoutLayingOut) {
     auto point = ARGeoCoordinate::coordinateWithLocationLocationTitle(Location{{60, 10}, 0}, "");
-    point->setDisplayView(MarkerView::create());
+    point->setDisplayView(BlankMarker::create());
     m_engine->addCoordinate(point);
 
     const Location fix{{59.99, 10}, 0};

@@ -24,7 +24,8 @@ private:
 std::shared_ptr<AugmentedRealityController> engineWithPoints() {
     auto view = ui::View::create(ui::makeRect(0, 0, 667, 375));
     view->addSubview(ui::View::create(view->bounds()));
-    auto engine = AugmentedRealityController::create(view, {});
+    auto engine =
+        AugmentedRealityController::initWithViewParentViewControllerWithDelgate(view, {}, {});
     engine->setRotateViewsBasedOnPerspective(true);
     engine->setViewAngle(static_cast<float>(-std::numbers::pi / 2));
     engine->setCameraOrientation(3);

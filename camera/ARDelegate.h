@@ -1,10 +1,7 @@
 #pragma once
 
+#include "platform/location/Heading.h"
 #include "platform/location/Location.h"
-
-namespace location {
-class Heading;
-}
 
 // What the camera engine tells its host screen. The engine holds its delegate weakly.
 class ARDelegate {

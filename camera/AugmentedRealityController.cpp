@@ -3,10 +3,15 @@
 #include "camera/ARGeoCoordinate.h"
 #include "camera/RollSampleQueue.h"
 #include "camera/RollWarning.h"
+#include "platform/dispatch/Queue.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Color.h"
+#include "platform/ui/Device.h"
 #include "platform/ui/Transform3D.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -24,31 +29,206 @@ ui::View* markerOf(const ARCoordinate& coordinate) {
     return geo ? geo->displayView().get() : nullptr;
 }
 
+// The capture numbers the picture orientations so that each device orientation (1 to 4) has
+// the picture orientation of the same number.
+capture::VideoOrientation videoOrientationFor(int cameraOrientation) {
+    return static_cast<capture::VideoOrientation>(cameraOrientation);
+}
+
 } // namespace
 
 std::shared_ptr<AugmentedRealityController>
-AugmentedRealityController::create(std::shared_ptr<ui::View> view,
-                                   std::weak_ptr<ARDelegate> delegate) {
+AugmentedRealityController::initWithViewParentViewControllerWithDelgate(
+    std::shared_ptr<ui::View> view, std::weak_ptr<ui::ViewController> parent,
+    std::weak_ptr<ARDelegate> delegate) {
     std::shared_ptr<AugmentedRealityController> engine{new AugmentedRealityController};
+    engine->m_parentViewController = std::move(parent);
     engine->m_delegate = std::move(delegate);
+    engine->currentDeviceOrientation();
     // A new engine judges the roll from its own samples only.
     rollSampleQueue() = RollSampleQueue{};
     engine->m_degreeRange = view->frame().width() / engine->getCurrentFOV();
+
+    auto session = capture::CaptureSession::create();
+    // Without a camera input the session runs all the same and the preview stays black.
+    session->addInput(capture::CaptureDeviceInput::deviceInputWithDevice(
+        capture::CaptureDevice::defaultDeviceWithMediaType(capture::MediaType::video)));
+    auto preview = capture::VideoPreviewLayer::create(session);
+    view->setClipsToBounds(true);
+    preview->setFrame(view->bounds());
+    preview->setVideoGravity(capture::VideoGravity::resizeAspectFill);
+    // With the device lying flat there is no picture orientation to follow yet: the preview
+    // keeps its own until the device is turned upright.
+    if (engine->m_cameraOrientation != 0 && preview->connection()->isVideoOrientationSupported()) {
+        preview->connection()->setVideoOrientation(
+            videoOrientationFor(engine->m_cameraOrientation));
+    }
+    // Beneath everything the view draws.
+    const auto& sublayers = view->layer()->sublayers();
+    view->layer()->insertSublayerBelow(preview, sublayers.empty() ? nullptr : sublayers.front());
+    engine->m_previewLayer = std::move(preview);
+    session->setSessionPreset(capture::SessionPreset::high);
+    session->startRunning();
+    engine->m_captureSession = std::move(session);
+
+    std::weak_ptr<AugmentedRealityController> weak = engine;
+    foundation::NotificationCenter::defaultCenter().addObserver(
+        engine.get(), ui::deviceOrientationDidChangeNotification,
+        [weak](const foundation::Notification&) {
+            if (auto strong = weak.lock()) {
+                strong->deviceOrientationDidChange();
+            }
+        });
     engine->startListening();
     engine->m_displayView = std::move(view);
 
     // Shown and hidden through its opacity alone; it never leaves the view.
-    engine->m_lblWarning = ui::View::create(ui::makeRect(0, 0, 400, 100));
-    engine->m_lblWarning->setBackgroundColor(ui::Color::rgba(0.3f, 0.3f, 0.3f, 0.7f));
-    engine->m_lblWarning->setAlpha(0);
-    engine->m_displayView->addSubview(engine->m_lblWarning);
+    auto warning = ui::Label::create(ui::makeRect(0, 0, 400, 100));
+    warning->setBackgroundColor(ui::Color::rgba(0.3f, 0.3f, 0.3f, 0.7f));
+    warning->setTextColor(ui::Color::white());
+    warning->setTextAlignment(ui::TextAlignment::center);
+    warning->setText(foundation::Bundle::mainBundle().localizedString("rollWarning"));
+    warning->setAlpha(0);
+    engine->m_displayView->addSubview(warning);
+    engine->m_lblWarning = std::move(warning);
     return engine;
 }
 
+AugmentedRealityController::~AugmentedRealityController() {
+    stopListening();
+    unloadAV();
+}
+
+void AugmentedRealityController::stopListening() {
+    foundation::NotificationCenter::defaultCenter().removeObserver(this);
+    std::fprintf(stderr, "STOP LISTENING\n");
+    if (m_locationManager) {
+        // Releasing the manager ends its updates; until then nothing reaches this engine.
+        m_locationManager->setDelegate({});
+    }
+    if (m_accelerometerManager) {
+        m_accelerometerManager->stopAccelerometerUpdates();
+    }
+}
+
+void AugmentedRealityController::unloadAV() {
+    if (m_captureSession) {
+        m_captureSession->stopRunning();
+        if (!m_captureSession->inputs().empty()) {
+            m_captureSession->removeInput(m_captureSession->inputs().front());
+        }
+    }
+    if (m_previewLayer) {
+        m_previewLayer->removeFromSuperlayer();
+    }
+    m_captureSession.reset();
+    m_previewLayer.reset();
+    m_displayView.reset();
+}
+
 void AugmentedRealityController::startListening() {
+    if (!m_locationManager) {
+        auto manager = location::LocationManager::create();
+        manager->setHeadingFilter(1.0);
+        manager->setDistanceFilter(2.0);
+        manager->setDesiredAccuracy(location::accuracyNearestTenMeters);
+        // No permission is asked here: the splash screen has asked for it.
+        manager->startUpdatingHeading();
+        manager->startUpdatingLocation();
+        manager->setDelegate(weak_from_this());
+        m_locationManager = std::move(manager);
+    }
+    if (!m_accelerometerManager) {
+        m_accelerometerManager = motion::MotionManager::create();
+        m_accelerometerManager->setAccelerometerUpdateInterval(0.75);
+        // A sample still queued when the engine has gone finds nothing to do.
+        std::weak_ptr<AugmentedRealityController> weak = weak_from_this();
+        m_accelerometerManager->startAccelerometerUpdatesToQueue(
+            dispatch::mainQueuePtr(), [weak](const motion::AccelerometerData& data) {
+                if (auto strong = weak.lock()) {
+                    strong->accelerometerUpdateHandler(data);
+                }
+            });
+    }
     if (!m_centerCoordinate) {
         m_centerCoordinate =
             ARCoordinate::coordinateWithRadialDistanceInclinationAzimuth(1.0, 0, 0);
+    }
+}
+
+void AugmentedRealityController::locationManagerDidUpdateHeading(location::LocationManager&,
+                                                                 const location::Heading& heading) {
+    m_latestHeading = heading.magneticHeading() * 3.141592653589793 / 180;
+    if (m_prevHeading == -1.0f || std::fabs(m_latestHeading - m_prevHeading) >= radiansPerDegree) {
+        m_prevHeading = static_cast<float>(m_latestHeading);
+        updateCenterCoordinate();
+        if (auto delegate = m_delegate.lock()) {
+            delegate->didUpdateHeading(heading);
+        }
+    }
+}
+
+void AugmentedRealityController::locationManagerDidUpdateToLocationFromLocation(
+    location::LocationManager&, const location::Location& newLocation,
+    const std::optional<location::Location>&) {
+    setCenterLocation(newLocation);
+    if (auto delegate = m_delegate.lock()) {
+        delegate->didUpdateLocation(newLocation);
+    }
+}
+
+void AugmentedRealityController::accelerometerUpdateHandler(const motion::AccelerometerData& data) {
+    const motion::Acceleration& a = data.acceleration;
+    // The reading along the device's axis that points up as the device is held.
+    std::optional<double> up;
+    switch (m_cameraOrientation) {
+    case 1:
+        up = a.y;
+        break;
+    case 2:
+        up = -a.y;
+        break;
+    case 3:
+        up = a.x;
+        break;
+    case 4:
+        up = -a.x;
+        break;
+    default:
+        break;
+    }
+    if (up) {
+        m_viewAngle = static_cast<float>(std::atan2(*up, a.z));
+    }
+    if (m_latestAngle == -1.0f || std::fabs(m_viewAngle - m_latestAngle) >= radiansPerDegree) {
+        m_latestAngle = m_viewAngle;
+        updateLocations();
+    }
+    updateRollWarning(a.x, a.y);
+}
+
+void AugmentedRealityController::deviceOrientationDidChange() {
+    m_prevHeading = -1.0f;
+    currentDeviceOrientation();
+    const int orientation = static_cast<int>(ui::Device::currentDevice().orientation());
+    if (orientation < 1 || orientation > 4) {
+        return;
+    }
+    // The host screen turns with the device, so the view's bounds are those of the new
+    // orientation; the engine turns only the picture.
+    const ui::Rect bounds = m_displayView->bounds();
+    m_previewLayer->connection()->setVideoOrientation(videoOrientationFor(m_cameraOrientation));
+    m_previewLayer->setFrame(bounds);
+    m_degreeRange = bounds.width() / getCurrentFOV();
+    if (auto delegate = m_delegate.lock()) {
+        delegate->didUpdateOrientation(orientation);
+    }
+}
+
+void AugmentedRealityController::currentDeviceOrientation() {
+    const int orientation = static_cast<int>(ui::Device::currentDevice().orientation());
+    if (orientation >= 1 && orientation <= 4) {
+        m_cameraOrientation = orientation;
     }
 }
 

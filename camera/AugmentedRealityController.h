@@ -2,28 +2,66 @@
 
 #include "camera/ARCoordinate.h"
 #include "camera/ARDelegate.h"
+#include "platform/capture/CaptureSession.h"
+#include "platform/capture/VideoPreviewLayer.h"
+#include "platform/location/Heading.h"
 #include "platform/location/Location.h"
+#include "platform/location/LocationManager.h"
+#include "platform/motion/MotionManager.h"
 #include "platform/ui/Geometry.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
 
 #include <memory>
 #include <optional>
 #include <vector>
 
-// The camera view's engine: keeps the points to show, recalibrates them at every fix and lays
-// their marker views out over the host screen's root view by heading and tilt.
-class AugmentedRealityController {
+// The camera view's engine: puts the camera picture under everything in the host screen's root
+// view, listens to the compass, the position, the accelerometer and the device's orientation,
+// keeps the points to show, recalibrates them at every fix and lays their marker views out by
+// heading and tilt. The host screen owns it; it refers to the host and its delegate weakly, and
+// so does everything that calls it back, so it goes, and stops listening, with its host.
+// Main thread only.
+class AugmentedRealityController final
+    : public location::LocationManagerDelegate,
+      public std::enable_shared_from_this<AugmentedRealityController> {
 public:
-    // The engine over the host screen's root view (not null), with no sensor reading yet.
-    // It empties the process's roll samples and puts its hidden roll warning on top of the
-    // view's subviews.
-    static std::shared_ptr<AugmentedRealityController> create(std::shared_ptr<ui::View> view,
-                                                              std::weak_ptr<ARDelegate> delegate);
+    // The engine over the host screen's root view (not null), with the camera running and the
+    // sensors started but no reading yet. It empties the process's roll samples and puts its
+    // hidden roll warning on top of the view's subviews.
+    static std::shared_ptr<AugmentedRealityController>
+    initWithViewParentViewControllerWithDelgate(std::shared_ptr<ui::View> view,
+                                                std::weak_ptr<ui::ViewController> parent,
+                                                std::weak_ptr<ARDelegate> delegate);
+    // Stops the sensors and the camera and takes the picture out of the view.
+    ~AugmentedRealityController() override;
     AugmentedRealityController(const AugmentedRealityController&) = delete;
     AugmentedRealityController& operator=(const AugmentedRealityController&) = delete;
 
     // Makes whatever the engine listens with that it does not have yet.
     void startListening();
+
+    // A heading recentres the view when it is the first since the engine was made or the
+    // device turned, or when it lies at least one degree from the last one that did. There is
+    // no wrap at north: 359.5 then 0.5 degrees counts as a turn.
+    void locationManagerDidUpdateHeading(location::LocationManager& manager,
+                                         const location::Heading& heading) override;
+    // Every fix recalibrates the points and goes on to the delegate; no layout pass.
+    void locationManagerDidUpdateToLocationFromLocation(
+        location::LocationManager& manager, const location::Location& newLocation,
+        const std::optional<location::Location>& oldLocation) override;
+    bool locationManagerShouldDisplayHeadingCalibration(location::LocationManager&) override {
+        return true;
+    }
+    // The tilt from one sample in the orientation in use; a change of at least one degree
+    // lays out. The sample also goes to the roll warning.
+    void accelerometerUpdateHandler(const motion::AccelerometerData& data);
+    // The next heading recentres whatever its value; an upright orientation (1 to 4) also
+    // turns the picture, resizes it to the view and sets the visible window anew.
+    void deviceOrientationDidChange();
+    // Keeps the device's orientation when it is one of 1 to 4.
+    void currentDeviceOrientation();
 
     // Appends a point without laying it out; its marker is placed at the next pass.
     void addCoordinate(std::shared_ptr<ARCoordinate> coordinate);
@@ -81,11 +119,30 @@ public:
     void setMinimumScaleFactor(double factor) { m_minimumScaleFactor = factor; }
     const std::optional<location::Location>& centerLocation() const { return m_centerLocation; }
     const std::vector<std::shared_ptr<ARCoordinate>>& coordinates() const { return m_coordinates; }
+    const std::shared_ptr<location::LocationManager>& locationManager() const {
+        return m_locationManager;
+    }
+    const std::shared_ptr<motion::MotionManager>& accelerometerManager() const {
+        return m_accelerometerManager;
+    }
+    const std::shared_ptr<capture::CaptureSession>& captureSession() const {
+        return m_captureSession;
+    }
+    const std::shared_ptr<capture::VideoPreviewLayer>& previewLayer() const {
+        return m_previewLayer;
+    }
     std::shared_ptr<ARDelegate> delegate() const { return m_delegate.lock(); }
-    const std::shared_ptr<ui::View>& lblWarning() const { return m_lblWarning; }
+    std::shared_ptr<ui::ViewController> parentViewController() const {
+        return m_parentViewController.lock();
+    }
+    const std::shared_ptr<ui::Label>& lblWarning() const { return m_lblWarning; }
 
 private:
     AugmentedRealityController() = default;
+
+    // The teardown's two halves: the sensors, then the camera.
+    void stopListening();
+    void unloadAV();
 
     // The centre azimuth's distance to a point, on a copy of the centre.
     double deltaToCoordinate(const ARCoordinate& coordinate, double& center,
@@ -101,12 +158,17 @@ private:
     bool m_scaleViewsBasedOnDistance{false};
     bool m_rotateViewsBasedOnPerspective{false};
     bool m_debugMode{false};
+    std::shared_ptr<location::LocationManager> m_locationManager;
+    std::shared_ptr<motion::MotionManager> m_accelerometerManager;
     std::shared_ptr<ui::View> m_displayView;
     std::shared_ptr<ARCoordinate> m_centerCoordinate;
     double m_maximumScaleDistance{0.0};
     double m_minimumScaleFactor{1.0};
     std::optional<location::Location> m_centerLocation;
     std::vector<std::shared_ptr<ARCoordinate>> m_coordinates;
+    std::shared_ptr<capture::CaptureSession> m_captureSession;
+    std::shared_ptr<capture::VideoPreviewLayer> m_previewLayer;
     std::weak_ptr<ARDelegate> m_delegate;
-    std::shared_ptr<ui::View> m_lblWarning;
+    std::weak_ptr<ui::ViewController> m_parentViewController;
+    std::shared_ptr<ui::Label> m_lblWarning;
 };

@@ -3,8 +3,10 @@
 #include "platform/dispatch/Queue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Clock.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/SimulatedDevice.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/Window.h"
 
@@ -62,8 +64,12 @@ public:
 
 Application& Application::sharedApplication() {
     // The window stops observing the notification centre when it goes at the process's end:
-    // the centre, made before the application, goes after it.
+    // the centre, made before the application, goes after it. So do the clock and the device,
+    // whose timers and observers the screens' sensors give back when the window takes the
+    // screens with it.
     foundation::NotificationCenter::defaultCenter();
+    Clock::shared();
+    SimulatedDevice::shared();
     static Application application;
     return application;
 }

@@ -5,6 +5,7 @@
 #include "platform/location/Location.h"
 #include "platform/ui/Transform3D.h"
 #include "platform/ui/View.h"
+#include "tests/support/ScopedDevice.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -19,14 +20,15 @@ using location::Location;
 constexpr double pi = std::numbers::pi;
 constexpr double degree = 0.017453292519943295;
 
-class MarkerView : public ui::View {
+// A marker of the markers' size with nothing in it: the layout needs no more of a marker.
+class BlankMarker : public ui::View {
 public:
-    static std::shared_ptr<MarkerView> create() {
-        return std::shared_ptr<MarkerView>{new MarkerView};
+    static std::shared_ptr<BlankMarker> create() {
+        return std::shared_ptr<BlankMarker>{new BlankMarker};
     }
 
 private:
-    MarkerView() : ui::View{ui::makeRect(0, 0, 200, 100)} {}
+    BlankMarker() : ui::View{ui::makeRect(0, 0, 200, 100)} {}
 };
 
 // A camera screen's root view of 480 x 320 points (16 degrees either side of the centre) with
@@ -35,14 +37,15 @@ class AugmentedRealityControllerTest : public testing::Test {
 protected:
     void SetUp() override {
         m_view->addSubview(m_bottom);
-        m_engine = AugmentedRealityController::create(m_view, {});
+        m_engine =
+            AugmentedRealityController::initWithViewParentViewControllerWithDelgate(m_view, {}, {});
     }
 
     // A point at the azimuth in degrees, on the horizon, with its marker.
     std::shared_ptr<ARGeoCoordinate> pointAt(double azimuthDegrees) {
         auto point = ARGeoCoordinate::coordinateWithLocationLocationTitle(Location{60, 10}, "");
         point->setAzimuth(azimuthDegrees * degree);
-        point->setDisplayView(MarkerView::create());
+        point->setDisplayView(BlankMarker::create());
         return point;
     }
 
@@ -54,6 +57,7 @@ protected:
         return point->displayView()->superview() == m_view;
     }
 
+    testsupport::ScopedDevice m_device;
     std::shared_ptr<ui::View> m_view = ui::View::create(ui::makeRect(0, 0, 480, 320));
     std::shared_ptr<ui::View> m_bottom = ui::View::create(ui::makeRect(0, 0, 480, 320));
     std::shared_ptr<AugmentedRealityController> m_engine;
@@ -65,7 +69,8 @@ TEST_F(AugmentedRealityControllerTest, NewEngineHasNoReadingsAndAnEmptyList) {
     EXPECT_EQ(m_engine->prevHeading(), -1.0f);
     EXPECT_EQ(m_engine->latestAngle(), -1.0f);
     EXPECT_EQ(m_engine->viewAngle(), 0.0f);
-    EXPECT_EQ(m_engine->cameraOrientation(), 0);
+    // The device's orientation is read at once: held in landscape left.
+    EXPECT_EQ(m_engine->cameraOrientation(), 3);
     EXPECT_EQ(m_engine->maximumScaleDistance(), 0.0);
     EXPECT_EQ(m_engine->minimumScaleFactor(), 1.0);
     EXPECT_FALSE(m_engine->scaleViewsBasedOnDistance());
@@ -89,7 +94,8 @@ TEST_F(AugmentedRealityControllerTest, EngineDoesNotKeepItsDelegateAlive) {
         void didUpdateOrientation(int) override {}
     };
     auto host = std::make_shared<Host>();
-    auto engine = AugmentedRealityController::create(m_view, host);
+    auto engine =
+        AugmentedRealityController::initWithViewParentViewControllerWithDelgate(m_view, {}, host);
     EXPECT_EQ(engine->delegate(), host);
     host.reset();
     EXPECT_EQ(engine->delegate(), nullptr);
@@ -306,7 +312,7 @@ TEST_F(AugmentedRealityControllerTest, PlainPointsAreNeitherPlacedNorRecalibrate
 
 TEST_F(AugmentedRealityControllerTest, NewFixRecalibratesWithoutLayingOut) {
     auto point = ARGeoCoordinate::coordinateWithLocationLocationTitle(Location{{60, 10}, 0}, "");
-    point->setDisplayView(MarkerView::create());
+    point->setDisplayView(BlankMarker::create());
     m_engine->addCoordinate(point);
 
     const Location fix{{59.99, 10}, 0};

@@ -62,7 +62,10 @@ TEST(RollWarningTest, SixthSampleDecidesOnTheNewestFive) {
 
 class RollWarningLabelTest : public testing::Test {
 protected:
-    void SetUp() override { m_engine = AugmentedRealityController::create(m_view, {}); }
+    void SetUp() override {
+        m_engine =
+            AugmentedRealityController::initWithViewParentViewControllerWithDelgate(m_view, {}, {});
+    }
 
     void feed(const Sample& s, int times = 1) {
         for (int i = 0; i < times; ++i) {
@@ -120,7 +123,8 @@ TEST_F(RollWarningLabelTest, FirstSampleLeavesTheAverageAtTheSixth) {
 
 TEST_F(RollWarningLabelTest, NewEngineStartsCountingAgain) {
     feed(portrait, 5);
-    m_engine = AugmentedRealityController::create(m_view, {});
+    m_engine =
+        AugmentedRealityController::initWithViewParentViewControllerWithDelgate(m_view, {}, {});
     feed(portrait);
     EXPECT_EQ(rollSampleQueue().count(), 1u);
     EXPECT_FALSE(warningShown());

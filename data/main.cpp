@@ -1,3 +1,4 @@
+#include "camera/CameraScreens.h"
 #include "data/AppDelegate.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/shell/Shell.h"
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     registerScreenClasses();
+    registerCameraScreenClasses();
     ui::registerApplicationDelegateClass("AppDelegate",
                                          [] { return std::make_shared<AppDelegate>(); });
     const int code = ui::applicationMain(argc, argv, "AppDelegate");

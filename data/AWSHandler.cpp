@@ -127,12 +127,7 @@ void AWSHandler::listBucket() {
 
 void AWSHandler::onBucketListed(const storage::ListObjectsOutcome& listing) {
     if (!listing.succeeded()) {
-        if (!cloudRetryUsed.exchange(true)) {
-            listBucket();
-            return;
-        }
-        setFlag(fileDownloadAborted, true);
-        importList();
+        retryOrImportStoredList();
         return;
     }
 
@@ -170,6 +165,15 @@ void AWSHandler::onBucketListed(const storage::ListObjectsOutcome& listing) {
     }
 }
 
+void AWSHandler::retryOrImportStoredList() {
+    if (!cloudRetryUsed.exchange(true)) {
+        listBucket();
+        return;
+    }
+    setFlag(fileDownloadAborted, true);
+    importList();
+}
+
 void AWSHandler::download(storage::DownloadRequest request) {
     const auto client = storage::ServiceManager::defaultClient();
     if (!client) {
@@ -184,13 +188,8 @@ void AWSHandler::download(storage::DownloadRequest request) {
 
 void AWSHandler::onFileDownloaded(const storage::DownloadOutcome& downloaded) {
     if (!downloaded.succeeded()) {
-        if (!cloudRetryUsed.exchange(true)) {
-            // "fileDownloadAborted" is set, so the new listing takes its first object.
-            listBucket();
-            return;
-        }
-        setFlag(fileDownloadAborted, true);
-        importList();
+        // "fileDownloadAborted" is set, so a new listing takes its first object.
+        retryOrImportStoredList();
         return;
     }
     setFlag(fileDownloadAborted, false);

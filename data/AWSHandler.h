@@ -45,6 +45,9 @@ private:
     static void onBucketListed(const storage::ListObjectsOutcome& listing);
     static void onFileDownloaded(const storage::DownloadOutcome& downloaded);
     static void postLoadingDataFinished();
+    // A failed listing or download: the process's one retry lists again; after it, the stored
+    // list is imported with "fileDownloadAborted" set.
+    static void retryOrImportStoredList();
     // Imports the list on this thread; the check has ended when it returns.
     static void importList();
 

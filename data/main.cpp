@@ -3,9 +3,7 @@
 #include "platform/foundation/AppHome.h"
 #include "platform/shell/Shell.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/Storyboard.h"
-#include "screens/HelpView.h"
-#include "screens/SplashScreenViewController.h"
+#include "screens/Screens.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,18 +17,6 @@ void printUsage() {
                  "Usage: transmitter-finder [flags]\n"
                  "  --home DIR               keep the app's files in DIR\n%s",
                  shell::flagsHelp().c_str());
-}
-
-// The storyboard makes the screens by class name. Registered here, in the entry point, rather
-// than by static initialisers, which the linker may drop from a static library.
-void registerScreenClasses() {
-    ui::registerViewControllerClass("SplashScreenViewController",
-                                    {[]() -> std::shared_ptr<ui::ViewController> {
-                                        return SplashScreenViewController::create();
-                                    }});
-    ui::registerViewControllerClass(
-        "HelpView", {[]() -> std::shared_ptr<ui::ViewController> { return HelpView::create(); },
-                     {{"goToRoot:", ui::storyboardAction(&HelpView::goToRoot)}}});
 }
 
 } // namespace

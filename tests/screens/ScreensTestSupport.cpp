@@ -5,6 +5,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Device.h"
 #include "screens/HelpView.h"
+#include "screens/Screens.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -25,13 +26,7 @@ void TestMapScreen::viewDidLoad() {
 }
 
 void registerScreenClasses() {
-    ui::registerViewControllerClass("SplashScreenViewController",
-                                    {[]() -> std::shared_ptr<ui::ViewController> {
-                                        return SplashScreenViewController::create();
-                                    }});
-    ui::registerViewControllerClass(
-        "HelpView", {[]() -> std::shared_ptr<ui::ViewController> { return HelpView::create(); },
-                     {{"goToRoot:", ui::storyboardAction(&HelpView::goToRoot)}}});
+    ::registerScreenClasses();
     ui::registerViewControllerClass(
         "ARViewController",
         {[] { return std::shared_ptr<ui::ViewController>{new TestCameraScreen}; }});

@@ -1,8 +1,10 @@
 #include "data/AppDelegate.h"
-#include "data/TransmittersDatabase.h"
 #include "platform/foundation/AppHome.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/shell/Shell.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Storyboard.h"
+#include "screens/HelpView.h"
+#include "screens/SplashScreenViewController.h"
 
 #include <cstdio>
 #include <string>
@@ -10,38 +12,44 @@
 
 namespace {
 
-// Until the app has a window, a headless run says what the store holds once it is active.
-void reportStoreSizeWhenActive() {
-    static const int observer = 0;
-    foundation::NotificationCenter::defaultCenter().addObserver(
-        &observer, ui::applicationDidBecomeActiveNotification, [](const foundation::Notification&) {
-            foundation::NotificationCenter::defaultCenter().removeObserver(&observer);
-            auto database = TransmittersDatabase::transmittersDatabase();
-            database->getQueue()->async([database] {
-                std::printf("%zu transmitters in the store\n",
-                            database->getAllTransmitters().size());
-                std::fflush(stdout);
-            });
-        });
+void printUsage() {
+    std::fprintf(stderr,
+                 "Usage: transmitter-finder [flags]\n"
+                 "  --home DIR               keep the app's files in DIR\n%s",
+                 shell::flagsHelp().c_str());
+}
+
+// The storyboard makes the screens by class name. Registered here, in the entry point, rather
+// than by static initialisers, which the linker may drop from a static library.
+void registerScreenClasses() {
+    ui::registerViewControllerClass("SplashScreenViewController",
+                                    {[]() -> std::shared_ptr<ui::ViewController> {
+                                        return SplashScreenViewController::create();
+                                    }});
+    ui::registerViewControllerClass(
+        "HelpView", {[]() -> std::shared_ptr<ui::ViewController> { return HelpView::create(); },
+                     {{"goToRoot:", ui::storyboardAction(&HelpView::goToRoot)}}});
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> arguments{argv, argv + argc};
+    std::vector<std::string> arguments{argv + 1, argv + argc};
     std::string error;
-    if (!foundation::AppHome::configureFromArguments(arguments, error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+    if (!foundation::AppHome::configureFromArguments(arguments, error) ||
+        !shell::installHost(arguments, error)) {
+        std::fprintf(stderr, "transmitter-finder: %s\n", error.c_str());
+        printUsage();
         return 2;
     }
+    if (!arguments.empty()) {
+        std::fprintf(stderr, "transmitter-finder: unknown flag \"%s\"\n",
+                     arguments.front().c_str());
+        printUsage();
+        return 2;
+    }
+    registerScreenClasses();
     ui::registerApplicationDelegateClass("AppDelegate",
                                          [] { return std::make_shared<AppDelegate>(); });
-    reportStoreSizeWhenActive();
-
-    std::vector<char*> rest;
-    for (auto& argument : arguments) {
-        rest.push_back(argument.data());
-    }
-    rest.push_back(nullptr);
-    return ui::applicationMain(static_cast<int>(arguments.size()), rest.data(), "AppDelegate");
+    return ui::applicationMain(argc, argv, "AppDelegate");
 }

@@ -1,0 +1,246 @@
+// The cloud check against servers that fail, or list keys no download may follow.
+#include "data/AWSHandler.h"
+#include "tests/data/AWSHandlerTestSupport.h"
+#include "tests/support/s3/FaultServer.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace awstest;
+using testsupport::FaultReply;
+using testsupport::FaultServer;
+using testsupport::RefusingPort;
+
+// The fault server checks no signature, but the client signs every request all the same.
+const storage::StaticCredentials keyPair{
+    "AKIAIOSFODNN7EXAMPLE", storage::Secret{"wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY"}};
+
+// A ListBucketResult with these keys, all dated well after the device's list.
+std::string listingOf(const std::vector<std::string>& keys) {
+    std::string xml = R"(<?xml version="1.0" encoding="UTF-8"?>)"
+                      R"(<ListBucketResult xmlns="http://s3.amazonaws.com/doc/2006-03-01/">)"
+                      "<Name>kvarnelbux</Name>";
+    for (const auto& key : keys) {
+        xml += "<Contents><Key>" + key +
+               "</Key><LastModified>2026-01-01T00:00:00.000Z</LastModified></Contents>";
+    }
+    return xml + "</ListBucketResult>";
+}
+
+const std::string listOfTheList = listingOf({"coordinates.csv"});
+
+std::string requestLine(const std::string& head) {
+    return head.substr(0, head.find("\r\n"));
+}
+
+constexpr const char* listingLine = "GET /kvarnelbux HTTP/1.1";
+constexpr const char* downloadLine = "GET /kvarnelbux/coordinates.csv HTTP/1.1";
+
+// The device holds a list dated before every object the servers list.
+void holdOldList(const CloudCheckProcess& app) {
+    writeFile(app.documents() / "coordinates.csv", oldList);
+    setModificationTime(app.documents() / "coordinates.csv", utc(2020, 1, 1));
+}
+
+// A fault's ending: one post from the import, which read the list the device already had.
+void expectStoredListImported(const CloudCheckProcess& app, const Finish& finish) {
+    EXPECT_FALSE(finish.onMainThread);
+    EXPECT_TRUE(finish.fileDownloadAborted);
+    EXPECT_TRUE(AWSHandler::isCloudRetryUsed());
+    EXPECT_EQ(readFile(app.documents() / "coordinates.csv"), oldList);
+    EXPECT_EQ(app.storedNames(), namesIn(oldList));
+    EXPECT_TRUE(flag("fileDownloadAborted"));
+    EXPECT_FALSE(flag("databaseNeedsUpdate"));
+}
+
+TEST(CloudCheckFaults, EveryFaultEndsOnceWithTheStoredListAndNothingLeftOver) {
+    const std::string L = listingLine;
+    const std::string D = downloadLine;
+    const struct {
+        const char* name;
+        std::vector<FaultReply> script;
+        // Each listing and download is tried twice by the client when the failure is
+        // transient, and the check lists once more after its first failure.
+        std::vector<std::string> requests;
+        std::function<void(const CloudCheckProcess&)> prepare{};
+    } cases[] = {
+        {"server error status on the listing",
+         {FaultReply::answer(500, "<Error><Code>InternalError</Code></Error>")},
+         {L, L, L, L}},
+        {"a listing that is not XML", {FaultReply::answer(200, "<html><body>hello")}, {L, L}},
+        {"a listing cut off mid-way", {FaultReply::cutOff(listOfTheList, 60)}, {L, L, L, L}},
+        {"a listing slower than the time-out", {FaultReply::stall()}, {L, L, L, L}},
+        {"server error status on the download",
+         {FaultReply::answer(200, listOfTheList), FaultReply::answer(503, ""),
+          FaultReply::answer(503, ""), FaultReply::answer(200, listOfTheList),
+          FaultReply::answer(503, "")},
+         {L, D, D, L, D, D}},
+        {"a download cut off mid-way",
+         {FaultReply::answer(200, listOfTheList), FaultReply::cutOff(newList, newList.size() / 2),
+          FaultReply::cutOff(newList, newList.size() / 2), FaultReply::answer(200, listOfTheList),
+          FaultReply::cutOff(newList, newList.size() / 2)},
+         {L, D, D, L, D, D}},
+        {"a download slower than the time-out",
+         {FaultReply::answer(200, listOfTheList), FaultReply::stall(), FaultReply::stall(),
+          FaultReply::answer(200, listOfTheList), FaultReply::stall()},
+         {L, D, D, L, D, D}},
+        {"a download whose folder cannot be made",
+         {FaultReply::answer(200, listingOf({"blocked/list.csv"}))},
+         {L, L},
+         [](const CloudCheckProcess& app) { writeFile(app.documents() / "blocked", "a file"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FaultServer server{c.script};
+        AWSHandler::setTimeoutsForTesting(1s, 100ms);
+        CloudCheckProcess app{server.endpoint(), keyPair};
+        holdOldList(app);
+        if (c.prepare) {
+            c.prepare(app);
+        }
+        const auto before = entriesBesideTheStore(app.documents());
+
+        const auto started = std::chrono::steady_clock::now();
+        const auto finish = app.connectAndWait();
+
+        // Four silent attempts at most, each given up after the short time-out.
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 2500ms);
+        expectStoredListImported(app, finish);
+        std::vector<std::string> lines;
+        for (const auto& head : server.requests()) {
+            lines.push_back(requestLine(head));
+        }
+        EXPECT_EQ(lines, c.requests);
+        EXPECT_EQ(entriesBesideTheStore(app.documents()), before);
+    }
+}
+
+TEST(CloudCheckFaults, RefusedConnectionEndsOnceWithTheStoredList) {
+    RefusingPort port;
+    CloudCheckProcess app{port.endpoint(), keyPair};
+    holdOldList(app);
+
+    expectStoredListImported(app, app.connectAndWait());
+}
+
+TEST(CloudCheckFaults, NoNetworkOnAFirstRunKeepsTheSeedRows) {
+    RefusingPort port;
+    CloudCheckProcess app{port.endpoint(), keyPair};
+    const auto seed = app.storedNames();
+
+    const auto finish = app.connectAndWait();
+
+    EXPECT_FALSE(finish.onMainThread);
+    EXPECT_EQ(app.storedNames(), seed);
+    EXPECT_FALSE(std::filesystem::exists(app.documents() / "coordinates.csv"));
+    EXPECT_TRUE(flag("fileDownloadAborted"));
+}
+
+TEST(CloudCheckFaults, NoKeyPairEndsOnceWithTheStoredList) {
+    FaultServer server{{FaultReply::answer(200, listOfTheList)}};
+    CloudCheckProcess app{server.endpoint(), {}};
+    holdOldList(app);
+
+    expectStoredListImported(app, app.connectAndWait());
+    EXPECT_EQ(server.requestCount(), 0u);
+}
+
+TEST(CloudCheckFaults, CheckBeforeAnyConfigurationEndsOnceWithTheStoredList) {
+    RefusingPort port;
+    CloudCheckProcess app{port.endpoint(), keyPair};
+    holdOldList(app);
+
+    AWSHandler::updateFileIfNeeded(); // no awsConnection first
+    const auto finish = app.waitForCheckEnd();
+
+    // With no client there is no client thread: the import runs where the check started.
+    EXPECT_TRUE(finish.onMainThread);
+    EXPECT_TRUE(AWSHandler::isCloudRetryUsed());
+    EXPECT_EQ(app.storedNames(), namesIn(oldList));
+    EXPECT_TRUE(flag("fileDownloadAborted"));
+}
+
+TEST(CloudCheckRetry, FirstFailureOfTheProcessListsOnceMoreAndLaterFailuresDoNot) {
+    FaultServer server{{FaultReply::answer(500, "")}};
+    CloudCheckProcess app{server.endpoint(), keyPair};
+    holdOldList(app);
+
+    expectStoredListImported(app, app.connectAndWait());
+    EXPECT_EQ(server.requestCount(), 4u) << "two listings, each tried twice by the client";
+
+    expectStoredListImported(app, app.activateAndWait());
+    EXPECT_EQ(server.requestCount(), 6u) << "one listing: the retry is used up";
+}
+
+TEST(CloudCheckRetry, RetriedListingCarriesTheSameCheckOn) {
+    FaultServer server{{FaultReply::answer(500, ""), FaultReply::answer(500, ""),
+                        FaultReply::answer(200, listOfTheList), FaultReply::answer(200, newList)}};
+    CloudCheckProcess app{server.endpoint(), keyPair};
+    holdOldList(app);
+
+    const auto finish = app.connectAndWait();
+
+    EXPECT_FALSE(finish.onMainThread);
+    EXPECT_EQ(server.requestCount(), 4u);
+    EXPECT_EQ(readFile(app.documents() / "coordinates.csv"), newList);
+    EXPECT_EQ(app.storedNames(), namesIn(newList));
+    EXPECT_FALSE(flag("fileDownloadAborted"));
+    EXPECT_FALSE(flag("databaseNeedsUpdate"));
+}
+
+TEST(CloudCheckRetry, ListingAfterAFailedDownloadTakesTheFirstObjectWhateverItsDate) {
+    // "coordinates.csv" is older than the device's list; "zeta.csv" is missing.
+    const std::string listing =
+        R"(<?xml version="1.0" encoding="UTF-8"?><ListBucketResult><Name>kvarnelbux</Name>)"
+        "<Contents><Key>coordinates.csv</Key><LastModified>2010-01-01T00:00:00Z</LastModified>"
+        "</Contents><Contents><Key>zeta.csv</Key><LastModified>2010-01-01T00:00:00Z"
+        "</LastModified></Contents></ListBucketResult>";
+    FaultServer server{{FaultReply::answer(200, listing), FaultReply::answer(500, ""),
+                        FaultReply::answer(500, ""), FaultReply::answer(200, listing),
+                        FaultReply::answer(200, newList)}};
+    CloudCheckProcess app{server.endpoint(), keyPair};
+    holdOldList(app);
+
+    app.connectAndWait();
+
+    std::vector<std::string> lines;
+    for (const auto& head : server.requests()) {
+        lines.push_back(requestLine(head));
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{listingLine, "GET /kvarnelbux/zeta.csv HTTP/1.1",
+                                               "GET /kvarnelbux/zeta.csv HTTP/1.1", listingLine,
+                                               downloadLine}));
+    EXPECT_EQ(app.storedNames(), namesIn(newList));
+    EXPECT_FALSE(std::filesystem::exists(app.documents() / "zeta.csv"));
+    EXPECT_FALSE(flag("fileDownloadAborted"));
+}
+
+TEST(CloudCheckKeys, KeysThatNameNoFileInDocumentsArePassedOver) {
+    testsupport::ScopedDirectory outside;
+    const auto absolute = outside.path() / "absolute.csv";
+    FaultServer server{
+        {FaultReply::answer(200, listingOf({"../climbs-out.csv", absolute.string(),
+                                            "a/../../climbs-out-too.csv", ".", "sub/..", "folder/",
+                                            "link/through-link.csv", "coordinates.csv"})),
+         FaultReply::answer(200, newList)}};
+    CloudCheckProcess app{server.endpoint(), keyPair};
+    holdOldList(app);
+    std::filesystem::create_directory_symlink(outside.path(), app.documents() / "link");
+    const auto documentsBefore = entriesBesideTheStore(app.documents());
+    const auto home = app.documents().parent_path();
+
+    const auto finish = app.connectAndWait();
+
+    EXPECT_FALSE(finish.onMainThread);
+    ASSERT_EQ(server.requestCount(), 2u);
+    EXPECT_EQ(requestLine(server.requests()[1]), downloadLine);
+    EXPECT_EQ(app.storedNames(), namesIn(newList));
+    EXPECT_TRUE(std::filesystem::is_empty(outside.path())) << "written through the link";
+    EXPECT_FALSE(std::filesystem::exists(home / "climbs-out.csv"));
+    EXPECT_FALSE(std::filesystem::exists(home / "climbs-out-too.csv"));
+    EXPECT_EQ(entriesBesideTheStore(app.documents()), documentsBefore);
+}
+
+} // namespace

@@ -1,0 +1,260 @@
+// The cloud check against a real S3-compatible server that checks every signature.
+#include "data/AWSHandler.h"
+#include "platform/dispatch/Queue.h"
+#include "tests/data/AWSHandlerTestSupport.h"
+#include "tests/support/s3/MotoServer.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace awstest;
+using testsupport::MotoServer;
+
+class CloudCheckAgainstMoto : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        try {
+            s_server = MotoServer::start();
+            s_server->createBucket(bucket);
+        } catch (const std::exception& failure) {
+            s_server.reset();
+            s_startFailure = failure.what();
+        }
+    }
+    static void TearDownTestSuite() { s_server.reset(); }
+
+    void SetUp() override {
+        ASSERT_TRUE(s_server) << s_startFailure;
+        for (const auto& object : s_server->listObjects(bucket)) {
+            s_server->deleteObject(bucket, object.key);
+        }
+    }
+
+    static std::unique_ptr<CloudCheckProcess> process() {
+        return std::make_unique<CloudCheckProcess>(s_server->endpoint(), s_server->credentials());
+    }
+    static void put(const std::string& key, const std::string& content) {
+        s_server->putObject(bucket, key, content);
+    }
+    static std::chrono::sys_seconds lastModified(const std::string& key) {
+        for (const auto& object : s_server->listObjects(bucket)) {
+            if (object.key == key) {
+                return object.lastModified;
+            }
+        }
+        ADD_FAILURE() << key << " is not in the bucket";
+        return {};
+    }
+    // The device's list, dated relative to the bucket's list.
+    static void holdOldListDated(const CloudCheckProcess& app, std::chrono::seconds fromObject) {
+        const auto list = app.documents() / "coordinates.csv";
+        writeFile(list, oldList);
+        setModificationTime(list, lastModified("coordinates.csv") + fromObject);
+    }
+
+    static std::unique_ptr<MotoServer> s_server;
+    static std::string s_startFailure;
+};
+
+std::unique_ptr<MotoServer> CloudCheckAgainstMoto::s_server;
+std::string CloudCheckAgainstMoto::s_startFailure;
+
+TEST_F(CloudCheckAgainstMoto, FirstRunDownloadsTheListAndImportsIt) {
+    put("coordinates.csv", newList);
+    const auto app = process();
+
+    const auto finish = app->connectAndWait();
+
+    EXPECT_FALSE(finish.onMainThread) << "the import posts on the client's thread";
+    EXPECT_TRUE(finish.databaseNeedsUpdate) << "cleared only after the import has posted";
+    EXPECT_FALSE(finish.fileDownloadAborted) << "cleared when the download completed";
+    EXPECT_EQ(app->storedNames(), namesIn(newList));
+    EXPECT_EQ(readFile(app->documents() / "coordinates.csv"), newList);
+    EXPECT_FALSE(flag("databaseNeedsUpdate"));
+    EXPECT_FALSE(flag("fileDownloadAborted"));
+}
+
+TEST_F(CloudCheckAgainstMoto, UnchangedBucketOnlyPostsOnTheMainQueueAndKeepsTheSeedRows) {
+    put("coordinates.csv", newList);
+    const auto app = process();
+    holdOldListDated(*app, 1h);
+    const auto seed = app->storedNames();
+
+    const auto finish = app->connectAndWait();
+
+    EXPECT_TRUE(finish.onMainThread);
+    EXPECT_EQ(app->storedNames(), seed);
+    EXPECT_EQ(readFile(app->documents() / "coordinates.csv"), oldList);
+    EXPECT_FALSE(flag("databaseNeedsUpdate"));
+    EXPECT_FALSE(flag("fileDownloadAborted"));
+}
+
+TEST_F(CloudCheckAgainstMoto, ListDateDecidesWhetherTheBucketsListIsDownloaded) {
+    const struct {
+        const char* name;
+        std::chrono::seconds localFromObject;
+        bool downloaded;
+    } cases[] = {
+        {"local list one second older", -1s, true},
+        {"local list dated as the object", 0s, false},
+        {"local list one second newer", 1s, false},
+    };
+    put("coordinates.csv", newList);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto app = process();
+        holdOldListDated(*app, c.localFromObject);
+        const auto seed = app->storedNames();
+
+        const auto finish = app->connectAndWait();
+
+        EXPECT_EQ(finish.onMainThread, !c.downloaded);
+        EXPECT_EQ(readFile(app->documents() / "coordinates.csv"), c.downloaded ? newList : oldList);
+        EXPECT_EQ(app->storedNames(), c.downloaded ? namesIn(newList) : seed);
+        EXPECT_FALSE(flag("databaseNeedsUpdate"));
+        EXPECT_FALSE(flag("fileDownloadAborted"));
+    }
+}
+
+TEST_F(CloudCheckAgainstMoto, EveryObjectIsComparedWithTheListsDateWhateverItsKey) {
+    put("a.csv", "bucket's a");
+    put("coordinates.csv", newList);
+    const auto app = process();
+    holdOldListDated(*app, -1h);
+    writeFile(app->documents() / "a.csv", "device's a");
+    setModificationTime(app->documents() / "a.csv", lastModified("a.csv") + 1h);
+
+    const auto finish = app->connectAndWait();
+
+    EXPECT_FALSE(finish.onMainThread);
+    EXPECT_EQ(readFile(app->documents() / "a.csv"), "bucket's a");
+    EXPECT_EQ(readFile(app->documents() / "coordinates.csv"), oldList) << "next check's object";
+    EXPECT_EQ(app->storedNames(), namesIn(oldList));
+}
+
+TEST_F(CloudCheckAgainstMoto, EmptyBucketImportsOnlyWhenAnImportIsOwed) {
+    for (const bool owed : {false, true}) {
+        SCOPED_TRACE(owed ? "import owed" : "no import owed");
+        const auto app = process();
+        writeFile(app->documents() / "coordinates.csv", oldList);
+        setFlag("databaseNeedsUpdate", owed);
+        const auto seed = app->storedNames();
+
+        const auto finish = app->connectAndWait();
+
+        EXPECT_EQ(finish.onMainThread, !owed);
+        EXPECT_EQ(app->storedNames(), owed ? namesIn(oldList) : seed);
+        EXPECT_FALSE(flag("databaseNeedsUpdate"));
+        EXPECT_FALSE(flag("fileDownloadAborted"));
+    }
+}
+
+TEST_F(CloudCheckAgainstMoto, EachCheckDownloadsOnlyTheFirstMissingObject) {
+    put("coordinates.csv", newList);
+    put("later.csv", "later");
+    const auto app = process();
+
+    app->connectAndWait();
+    EXPECT_EQ(readFile(app->documents() / "coordinates.csv"), newList);
+    EXPECT_FALSE(std::filesystem::exists(app->documents() / "later.csv"));
+    EXPECT_EQ(app->storedNames(), namesIn(newList));
+
+    // The next activation takes the next missing object, and imports the list again.
+    const auto second = app->activateAndWait();
+    EXPECT_FALSE(second.onMainThread);
+    EXPECT_EQ(readFile(app->documents() / "later.csv"), "later");
+    EXPECT_EQ(app->storedNames(), namesIn(newList));
+
+    // Then nothing is missing or newer.
+    const auto third = app->activateAndWait();
+    EXPECT_TRUE(third.onMainThread);
+    EXPECT_FALSE(flag("databaseNeedsUpdate"));
+    EXPECT_FALSE(flag("fileDownloadAborted"));
+}
+
+TEST_F(CloudCheckAgainstMoto, UnfinishedLastDownloadTakesTheFirstObjectWhateverItsDate) {
+    put("coordinates.csv", newList);
+    const auto app = process();
+    holdOldListDated(*app, 1h);
+    setFlag("fileDownloadAborted", true);
+
+    const auto finish = app->connectAndWait();
+
+    EXPECT_FALSE(finish.onMainThread);
+    EXPECT_FALSE(finish.fileDownloadAborted);
+    EXPECT_EQ(readFile(app->documents() / "coordinates.csv"), newList);
+    EXPECT_EQ(app->storedNames(), namesIn(newList));
+    EXPECT_FALSE(flag("databaseNeedsUpdate"));
+    EXPECT_FALSE(flag("fileDownloadAborted"));
+}
+
+TEST_F(CloudCheckAgainstMoto, ObjectInASubfolderGetsItsFoldersAndTheStoredListIsImported) {
+    put("notes/2024/read me.txt", "not a list");
+    const auto app = process();
+    writeFile(app->documents() / "coordinates.csv", oldList);
+
+    const auto finish = app->connectAndWait();
+
+    EXPECT_FALSE(finish.onMainThread);
+    EXPECT_EQ(readFile(app->documents() / "notes/2024/read me.txt"), "not a list");
+    EXPECT_EQ(readFile(app->documents() / "coordinates.csv"), oldList);
+    EXPECT_EQ(app->storedNames(), namesIn(oldList));
+    EXPECT_FALSE(flag("databaseNeedsUpdate"));
+    EXPECT_FALSE(flag("fileDownloadAborted"));
+}
+
+TEST_F(CloudCheckAgainstMoto, WithoutALocalListAnExistingObjectIsNotCountedNewer) {
+    // Were it counted newer, every check would fetch "a.csv" again and never reach the list.
+    put("a.csv", "bucket's a");
+    put("coordinates.csv", newList);
+    const auto app = process();
+    writeFile(app->documents() / "a.csv", "device's a");
+
+    app->connectAndWait();
+
+    EXPECT_EQ(readFile(app->documents() / "a.csv"), "device's a");
+    EXPECT_EQ(readFile(app->documents() / "coordinates.csv"), newList);
+    EXPECT_EQ(app->storedNames(), namesIn(newList));
+}
+
+TEST_F(CloudCheckAgainstMoto, ActivationsDuringACheckStartNoSecondCheck) {
+    put("coordinates.csv", newList);
+    const auto app = process();
+    holdOldListDated(*app, 1h);
+
+    AWSHandler::awsConnection();
+    CloudCheckProcess::activate(); // while the listing is out
+    // No import is owed, so the check ends only on the main queue, which waits for the test.
+    ASSERT_TRUE(dispatch::mainQueue().waitForWork(10s));
+    EXPECT_TRUE(AWSHandler::isCloudCheckRunning());
+    CloudCheckProcess::activate();
+    EXPECT_EQ(app->finishCount(), 0);
+    app->waitForCheckEnd();
+
+    // Once the check has ended, an activation starts the next one.
+    const auto next = app->activateAndWait();
+    EXPECT_TRUE(next.onMainThread);
+    EXPECT_EQ(app->finishCount(), 2);
+}
+
+TEST_F(CloudCheckAgainstMoto, WrongSignatureRetriesOnceThenImportsTheStoredList) {
+    put("coordinates.csv", newList);
+    const auto credentials = s_server->credentials();
+    CloudCheckProcess app{
+        s_server->endpoint(),
+        {credentials.accessKeyId, storage::Secret{"WRONGwrongWRONGwrongWRONGwrongWRONGwrong"}}};
+    writeFile(app.documents() / "coordinates.csv", oldList);
+    setModificationTime(app.documents() / "coordinates.csv", utc(2020, 1, 1));
+
+    const auto finish = app.connectAndWait();
+
+    EXPECT_FALSE(finish.onMainThread);
+    EXPECT_TRUE(AWSHandler::isCloudRetryUsed());
+    EXPECT_EQ(readFile(app.documents() / "coordinates.csv"), oldList);
+    EXPECT_EQ(app.storedNames(), namesIn(oldList));
+    EXPECT_TRUE(flag("fileDownloadAborted"));
+    EXPECT_FALSE(flag("databaseNeedsUpdate"));
+}
+
+} // namespace

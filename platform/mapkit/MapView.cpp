@@ -356,6 +356,48 @@ ui::Point MapView::pointForAnnotation(const Annotation& annotation) const {
     return pointForMapPoint(mapPointForCoordinate(annotation.coordinate()));
 }
 
+// The pins stand on a layer that a drag moves as a whole, so that a pin on its way somewhere
+// keeps going while the map is dragged. Only a change of zoom places them anew. The layer
+// reaches far beyond the view on every side, so that it takes the taps on any pin in sight.
+
+const std::shared_ptr<ui::View>& MapView::pinLayer() {
+    if (!m_pinLayer) {
+        m_pinLayer = ui::View::create();
+        m_anchorCentre = shownCentre();
+        m_anchorScale = shownScale();
+        m_anchorSize = bounds().size;
+        placePinLayer();
+        insertSubview(m_pinLayer, 0);
+    }
+    return m_pinLayer;
+}
+
+void MapView::placePinLayer() {
+    const double scale = shownScale();
+    const MapPoint centre = shownCentre();
+    m_pinLayer->setFrame(ui::makeRect((m_anchorCentre.x - centre.x) / scale - pinLayerReach,
+                                      (m_anchorCentre.y - centre.y) / scale - pinLayerReach,
+                                      m_anchorSize.width + 2 * pinLayerReach,
+                                      m_anchorSize.height + 2 * pinLayerReach));
+}
+
+ui::Point MapView::pinPosition(const Annotation& annotation) const {
+    const MapPoint point = mapPointForCoordinate(annotation.coordinate());
+    return ui::Point{
+        (point.x - m_anchorCentre.x) / m_anchorScale + m_anchorSize.width / 2 + pinLayerReach,
+        (point.y - m_anchorCentre.y) / m_anchorScale + m_anchorSize.height / 2 + pinLayerReach};
+}
+
+ui::Rect MapView::presentationFrameOfView(const AnnotationView& view) const {
+    auto frame = view.presentationFrame();
+    if (auto layer = view.superview()) {
+        const auto origin = layer->presentationFrame().origin;
+        frame.origin.x += origin.x;
+        frame.origin.y += origin.y;
+    }
+    return frame;
+}
+
 bool MapView::isInSight(const Annotation& annotation) const {
     const ui::Point point = pointForAnnotation(annotation);
     const auto size = bounds().size;
@@ -365,12 +407,26 @@ bool MapView::isInSight(const Annotation& annotation) const {
 }
 
 void MapView::layoutAnnotationViews() {
+    pinLayer();
+    const double scale = shownScale();
+    const MapPoint centre = shownCentre();
+    const bool rescaled = scale != m_anchorScale || bounds().size != m_anchorSize;
+    const bool farOff = std::abs(m_anchorCentre.x - centre.x) / scale > pinLayerReach / 2 ||
+                        std::abs(m_anchorCentre.y - centre.y) / scale > pinLayerReach / 2;
+    if (rescaled || farOff) {
+        m_anchorCentre = centre;
+        m_anchorScale = scale;
+        m_anchorSize = bounds().size;
+    }
+    placePinLayer();
     const auto annotations = m_annotations;
     for (const auto& annotation : annotations) {
         const bool inSight = isInSight(*annotation);
         auto view = viewForAnnotation(*annotation);
         if (view && inSight) {
-            view->setCenter(pointForAnnotation(*annotation));
+            if (rescaled || farOff) {
+                view->setCenter(pinPosition(*annotation));
+            }
         } else if (view) {
             putAwayView(*annotation);
         } else if (inSight) {
@@ -409,15 +465,16 @@ void MapView::bindView(const std::shared_ptr<Annotation>& annotation,
     view->m_map = std::static_pointer_cast<MapView>(shared_from_this());
     AnnotationView::addTapRecognizer(view);
     view->setCenter(centre);
-    if (view->superview().get() != this) {
-        addSubview(view);
+    const auto& layer = pinLayer();
+    if (view->superview() != layer) {
+        layer->addSubview(view);
     }
 }
 
 void MapView::showView(const std::shared_ptr<Annotation>& annotation) {
     WithoutAnimation placed;
     auto view = askForView(annotation);
-    bindView(annotation, view, pointForAnnotation(*annotation));
+    bindView(annotation, view, pinPosition(*annotation));
 }
 
 void MapView::refreshView(const std::shared_ptr<Annotation>& annotation) {
@@ -499,7 +556,7 @@ void MapView::annotationDidChangeValuesForKeys(ObservableAnnotation& changed,
             }
             return; // a new view shows what the annotation stands for now
         }
-        view->setCenter(pointForAnnotation(*annotation));
+        view->setCenter(pinPosition(*annotation));
         // A view that moves out of sight within a view animation stays until it is out of
         // sight when the map next lays its views out.
         const bool moving = view->presentationFrame() != view->frame();
@@ -537,7 +594,7 @@ void MapView::selectAnnotationAnimated(const std::shared_ptr<Annotation>& annota
     }
     m_selected = kept;
     view->m_selected = true;
-    bringSubviewToFront(view);
+    pinLayer()->bringSubviewToFront(view);
     auto delegate = m_delegate.lock();
     if (delegate && delegate->responds(MapViewDelegate::Op::didSelectAnnotationView)) {
         delegate->mapViewDidSelectAnnotationView(*this, view);

@@ -46,6 +46,8 @@ public:
     // Beyond the view's bounds by this many points an annotation still counts as in sight, so
     // that a pin half over the edge is drawn.
     static constexpr double sightMargin = 40.0;
+    // How far the layer of pins reaches beyond the view on every side.
+    static constexpr double pinLayerReach = 10000.0;
 
     static std::shared_ptr<MapView> create(const ui::Rect& frame);
     ~MapView() override;
@@ -78,6 +80,8 @@ public:
     // Between map points and points of this view, as shown now.
     ui::Point pointForMapPoint(MapPoint point) const;
     MapPoint mapPointForPoint(ui::Point point) const;
+    // Where an annotation view is shown now, in this view's points.
+    ui::Rect presentationFrameOfView(const AnnotationView& view) const;
 
     // In the order added; the user's position joins at its first fix.
     const std::vector<std::shared_ptr<Annotation>>& annotations() const { return m_annotations; }
@@ -136,6 +140,10 @@ private:
 
     bool isInSight(const Annotation& annotation) const;
     ui::Point pointForAnnotation(const Annotation& annotation) const;
+    // The layer the annotation views stand on, made on first use, and a view's place on it.
+    const std::shared_ptr<ui::View>& pinLayer();
+    void placePinLayer();
+    ui::Point pinPosition(const Annotation& annotation) const;
     // Moves every view to its place and brings views into and out of sight.
     void layoutAnnotationViews();
     void showView(const std::shared_ptr<Annotation>& annotation);
@@ -160,6 +168,11 @@ private:
     std::optional<RegionMove> m_regionMove;
     bool m_dragging{false};
     bool m_tapRecognizerAdded{false};
+    // The pins' layer and the centre, zoom and size of the view its pins were placed for.
+    std::shared_ptr<ui::View> m_pinLayer;
+    MapPoint m_anchorCentre;
+    double m_anchorScale{1.0};
+    ui::Size m_anchorSize;
 
     std::vector<std::shared_ptr<Annotation>> m_annotations;
     std::map<const Annotation*, std::shared_ptr<AnnotationView>> m_views;

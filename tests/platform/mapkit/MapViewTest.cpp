@@ -121,7 +121,7 @@ protected:
     }
 
     ui::Point shownAt(const mapkit::AnnotationView& view) const {
-        const auto frame = view.presentationFrame();
+        const auto frame = m_map->presentationFrameOfView(view);
         return {frame.midX(), frame.midY()};
     }
 
@@ -207,7 +207,7 @@ TEST_F(MapViewTest, AViewIsAskedForWhenAnAnnotationComesIntoSightAndPutAwayWhenI
     EXPECT_EQ(m_delegate->viewRequests, 1);
     auto view = m_map->viewForAnnotation(*near);
     ASSERT_TRUE(view);
-    EXPECT_EQ(view->superview(), m_map);
+    EXPECT_TRUE(view->isDescendantOf(*m_map));
     EXPECT_EQ(view->annotation(), near); // handed back without one, it was given this one
     EXPECT_EQ(shownAt(*view).x, 200);
     EXPECT_EQ(shownAt(*view).y, 150);
@@ -266,6 +266,28 @@ TEST_F(MapViewTest, ACoordinateChangedInsideAViewAnimationMovesTheViewOverItsDur
     ASSERT_TRUE(back);
     EXPECT_EQ(shownAt(*back).x, 200);
     EXPECT_EQ(back->presentationFrame().size, (ui::Size{20, 20}));
+}
+
+TEST_F(MapViewTest, ADragDuringAMoveCarriesThePinAlongWithoutStoppingIt) {
+    auto pin = addPin(oslo);
+    auto view = m_map->viewForAnnotation(*pin);
+    ASSERT_TRUE(view);
+    const Coordinate2D east{oslo.latitude, oslo.longitude + 0.1};
+    const auto target = m_map->pointForMapPoint(mapkit::mapPointForCoordinate(east));
+
+    ui::ViewAnimation::beginAnimations("move");
+    ui::ViewAnimation::setAnimationDuration(0.5);
+    pin->setCoordinate(east);
+    ui::ViewAnimation::commitAnimations();
+    m_clock.advance(0.1);
+    const double before = shownAt(*view).x;
+    m_map->dragBy({-30, 0});
+    EXPECT_NEAR(shownAt(*view).x, before - 30, 1e-9);
+    m_clock.advance(0.1);
+    EXPECT_GT(shownAt(*view).x, before - 30); // still on its way
+    m_clock.advance(0.4);
+    EXPECT_NEAR(shownAt(*view).x, target.x - 30, 1e-9);
+    m_map->endDragging();
 }
 
 TEST_F(MapViewTest, ANewTitleAsksForTheViewAgainWithoutStoppingItsMove) {

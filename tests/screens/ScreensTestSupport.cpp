@@ -98,7 +98,7 @@ void ScreensTest::launch() {
     waitForCheckEnd();
 }
 
-void ScreensTest::waitForCheckEnd() {
+void waitForCheckEnd() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds{10};
     while (AWSHandler::isCloudCheckRunning() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds{1});

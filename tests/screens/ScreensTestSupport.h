@@ -52,6 +52,11 @@ std::vector<std::shared_ptr<ui::Button>> buttonsOf(const ui::View& bar);
 // The file name of a button's picture for a state.
 std::string pictureOf(const ui::Button& button, ui::ControlState state);
 
+// Waits, without running the main queue, until no list check runs. With no key pair the check
+// ends on the storage client's threads, by an import whose notice the splash screen hears there:
+// what its data-ready step sends to the main queue is then waiting.
+void waitForCheckEnd();
+
 // A window in the simulated device's screen size showing a navigation stack, with alerts on it.
 // The device allows the use of the position unless a test says otherwise.
 class ScreensTest : public testing::Test {
@@ -64,8 +69,6 @@ protected:
     // check's end sent there is still to come.
     void launch();
     void show(std::shared_ptr<ui::NavigationController> navigation);
-    // Waits, without running the main queue, until no list check runs.
-    static void waitForCheckEnd();
 
     std::shared_ptr<ui::ViewController> top() const { return m_navigation->topViewController(); }
     std::string topClass() const { return top() ? top()->className() : std::string{}; }

@@ -1,12 +1,13 @@
 // The application launched on the app's own storyboard, with stand-ins for the camera and map
 // screens: what the permission alert's two answers do.
+#include "data/AWSHandler.h"
 #include "platform/dispatch/Queue.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/SettingsPanel.h"
 #include "tests/screens/ScreensTestSupport.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 
 namespace screenstest {
@@ -52,7 +53,7 @@ TEST(SplashApplicationTest, SettingsOpensTheSettingsAndLaterLetsBe) {
     EXPECT_TRUE(application.isActive());
 
     // To the help screen through the camera screen, and back to the start.
-    foundation::NotificationCenter::defaultCenter().post("loadingDataFinished");
+    waitForCheckEnd();
     dispatch::mainQueue().drain();
     const auto size = window.bounds().size;
     tapAt(window, {size.width / 2, size.height / 2});
@@ -73,6 +74,8 @@ TEST(SplashApplicationTest, SettingsOpensTheSettingsAndLaterLetsBe) {
     EXPECT_FALSE(window.isSettingsPanelShown());
     EXPECT_TRUE(application.isActive());
     application.terminate();
+    // The activation started a check; it ends before the process does.
+    EXPECT_TRUE(AWSHandler::resetForTesting(std::chrono::seconds{10}));
 }
 
 } // namespace

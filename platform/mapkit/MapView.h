@@ -72,7 +72,6 @@ public:
     // A drag moves the map with the finger; the region-change messages frame the whole drag.
     void dragBy(ui::Point delta);
     void endDragging();
-    bool isDragging() const { return m_dragging; }
     // Zooms in (factor above 1) or out about a point of the view, which keeps its place on the
     // map; one change of region.
     void zoomBy(double factor, ui::Point anchor);

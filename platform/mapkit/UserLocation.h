@@ -15,7 +15,6 @@ public:
     location::Coordinate2D coordinate() const override {
         return m_location ? m_location->coordinate() : kInvalidCoordinate;
     }
-    const std::optional<location::Location>& location() const { return m_location; }
 
 private:
     friend class MapView;

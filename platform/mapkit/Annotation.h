@@ -8,8 +8,8 @@
 namespace mapkit {
 
 // Anything a map can show: a position, and optionally the two lines of its callout.
-// Implementations must not change their coordinate once handed to a map, since maps
-// read it from background queues.
+// A plain annotation does not change once handed to a map, which may read it from a background
+// queue; one that changes while a map shows it is an ObservableAnnotation.
 class Annotation {
 public:
     virtual ~Annotation() = default;

@@ -1,6 +1,7 @@
 #include "platform/shell/Painter.h"
 
 #include "platform/capture/VideoPreviewLayer.h"
+#include "platform/mapkit/MapView.h"
 #include "platform/shell/QtText.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
@@ -167,6 +168,9 @@ void Painter::paintView(QPainter& painter, ui::View& view) {
     for (const auto& subview : subviews) {
         paintView(painter, *subview);
     }
+    if (auto* map = dynamic_cast<mapkit::MapView*>(&view)) {
+        paintCallout(painter, *map);
+    }
     painter.restore();
 }
 
@@ -208,6 +212,10 @@ void Painter::paintContents(QPainter& painter, ui::View& view) {
         }
     } else if (auto* page = dynamic_cast<ui::WebView*>(&view)) {
         paintPage(painter, *page);
+    } else if (auto* map = dynamic_cast<mapkit::MapView*>(&view)) {
+        paintMap(painter, *map);
+    } else if (auto* pin = dynamic_cast<mapkit::AnnotationView*>(&view)) {
+        paintAnnotationView(painter, *pin);
     }
 }
 

@@ -7,6 +7,11 @@
 #include <memory>
 #include <string>
 
+namespace mapkit {
+class AnnotationView;
+class MapView;
+} // namespace mapkit
+
 namespace ui {
 class Image;
 class Layer;
@@ -34,6 +39,10 @@ private:
     void paintContents(QPainter& painter, ui::View& view);
     void paintLayer(QPainter& painter, const ui::Layer& layer);
     void paintPage(QPainter& painter, const ui::WebView& page);
+    // Maps (MapPainting.cpp): a plain ground with a graticule, the pins, the callout on top.
+    void paintMap(QPainter& painter, const mapkit::MapView& map);
+    void paintAnnotationView(QPainter& painter, const mapkit::AnnotationView& view);
+    void paintCallout(QPainter& painter, const mapkit::MapView& map);
     void paintNavigationBar(QPainter& painter, ui::Window& window);
     void paintAlert(QPainter& painter, ui::Window& window);
     void paintSettingsPanel(QPainter& painter, ui::Window& window);

@@ -1,6 +1,8 @@
 #include "platform/shell/ShellWindow.h"
 
+#include "platform/mapkit/MapView.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SimulatedDevice.h"
 #include "platform/ui/WebView.h"
@@ -12,6 +14,7 @@
 #include <QPainter>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
 
 namespace shell {
 
@@ -55,6 +58,38 @@ DeviceOrientation nextOrientation(DeviceOrientation orientation) {
     default:
         return DeviceOrientation::landscapeLeft;
     }
+}
+
+// How far a press may move and still be a tap.
+constexpr double kDragThreshold = 4.0;
+
+// The map under a point of the window that a drag would move: none when a button lies over it.
+std::shared_ptr<mapkit::MapView> mapAt(ui::Window& window, ui::Point point) {
+    for (auto view = window.hitTest(point); view; view = view->superview()) {
+        if (std::dynamic_pointer_cast<ui::Button>(view)) {
+            return nullptr;
+        }
+        if (auto map = std::dynamic_pointer_cast<mapkit::MapView>(view)) {
+            return map;
+        }
+    }
+    return nullptr;
+}
+
+// The first map on screen, depth first.
+std::shared_ptr<mapkit::MapView> visibleMap(const std::shared_ptr<ui::View>& view) {
+    if (!view || view->isHidden()) {
+        return nullptr;
+    }
+    if (auto map = std::dynamic_pointer_cast<mapkit::MapView>(view)) {
+        return map;
+    }
+    for (const auto& subview : view->subviews()) {
+        if (auto map = visibleMap(subview)) {
+            return map;
+        }
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -142,6 +177,11 @@ bool ShellWindow::pressKey(int key, Qt::KeyboardModifiers modifiers) {
     case Qt::Key_L:
         device.setLocationServicesEnabled(!device.locationServicesEnabled());
         break;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        return zoomMap(2.0);
+    case Qt::Key_Minus:
+        return zoomMap(0.5);
     default:
         return false;
     }
@@ -156,6 +196,9 @@ void ShellWindow::paintEvent(QPaintEvent*) {
 
 void ShellWindow::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
+        m_lastPoint = event->position();
+        m_dragging = false;
+        m_pressedMap = mapAt(model(), {event->position().x(), event->position().y()});
         m_tapCount = 1;
         model().touchDown({event->position().x(), event->position().y()});
         update();
@@ -170,7 +213,32 @@ void ShellWindow::mouseDoubleClickEvent(QMouseEvent* event) {
     }
 }
 
+void ShellWindow::mouseMoveEvent(QMouseEvent* event) {
+    auto map = m_pressedMap.lock();
+    if (!map || !(event->buttons() & Qt::LeftButton)) {
+        return;
+    }
+    const QPointF delta = event->position() - m_lastPoint;
+    if (!m_dragging && std::hypot(delta.x(), delta.y()) < kDragThreshold) {
+        return;
+    }
+    m_dragging = true;
+    m_lastPoint = event->position();
+    map->dragBy({delta.x(), delta.y()});
+    update();
+}
+
 void ShellWindow::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && m_dragging) {
+        // A drag is no tap.
+        m_dragging = false;
+        if (auto map = m_pressedMap.lock()) {
+            map->endDragging();
+        }
+        m_pressedMap.reset();
+        update();
+        return;
+    }
     if (event->button() == Qt::LeftButton) {
         model().touchUp({event->position().x(), event->position().y()}, m_tapCount);
         update();
@@ -189,7 +257,26 @@ void ShellWindow::wheelEvent(QWheelEvent* event) {
             update();
             return;
         }
+        if (auto map = std::dynamic_pointer_cast<mapkit::MapView>(view)) {
+            // A notch of the wheel zooms by the square root of two.
+            const double factor = std::pow(2.0, event->angleDelta().y() / 120.0 / 2.0);
+            map->zoomBy(factor, model().convertPointToView(point, map.get()));
+            update();
+            return;
+        }
     }
+}
+
+bool ShellWindow::zoomMap(double factor) {
+    const auto& root = model().rootViewController();
+    auto map = visibleMap(root ? root->view() : nullptr);
+    if (!map) {
+        return false;
+    }
+    const auto bounds = map->bounds();
+    map->zoomBy(factor, {bounds.midX(), bounds.midY()});
+    update();
+    return true;
 }
 
 void ShellWindow::keyPressEvent(QKeyEvent* event) {

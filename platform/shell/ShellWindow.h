@@ -5,6 +5,10 @@
 #include <QRasterWindow>
 #include <memory>
 
+namespace mapkit {
+class MapView;
+}
+
 namespace ui {
 class Application;
 class Window;
@@ -12,9 +16,10 @@ class Window;
 
 namespace shell {
 
-// The desktop window that shows the app: it paints the model, turns clicks into touches
-// and the wheel into page scrolling, tells the application when it gains and loses focus or is
-// minimised and shown again, and lets keys drive the simulated device:
+// The desktop window that shows the app: it paints the model, turns clicks into touches,
+// the wheel into page scrolling or map zoom and a drag on a map into its pan, tells the application
+// when it gains and loses focus or is minimised and shown again, and lets keys drive the simulated
+// device:
 //
 //   Left / Right    turn the camera 1 degree (Shift: 10)
 //   Up / Down       tilt the camera up / down 1 degree (Shift: 10)
@@ -22,11 +27,13 @@ namespace shell {
 //   W A S D         walk 10 m north, west, south, east (Shift: 100 m)
 //   O               turn the device to its next orientation
 //   L               switch location services on or off
+//   + / -           zoom the map on screen in / out
 class ShellWindow final : public QRasterWindow {
 public:
     ShellWindow(ui::Application& application, Painter& painter);
 
-    // The key's effect on the simulated device; false for a key that has none.
+    // The key's effect on the simulated device or the map on screen; false for a key that has
+    // none.
     bool pressKey(int key, Qt::KeyboardModifiers modifiers);
     // The window's title: where the device is and how it is held.
     void updateTitle();
@@ -36,6 +43,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -44,10 +52,16 @@ protected:
 
 private:
     ui::Window& model() const;
+    // Zooms the map that is on screen; false when none is.
+    bool zoomMap(double factor);
 
     ui::Application& m_application;
     Painter& m_painter;
     int m_tapCount{1};
+    // A press on a map that moves further than a tap becomes a drag of that map.
+    std::weak_ptr<mapkit::MapView> m_pressedMap;
+    QPointF m_lastPoint;
+    bool m_dragging{false};
     bool m_inBackground{false};
     QString m_title;
 };

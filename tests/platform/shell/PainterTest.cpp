@@ -1,6 +1,7 @@
 #include "platform/shell/Painter.h"
 
 #include "platform/capture/VideoPreviewLayer.h"
+#include "platform/mapkit/MapView.h"
 #include "platform/shell/QtText.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ImageView.h"
@@ -211,6 +212,68 @@ TEST_F(PainterTest, AnAlertDimsTheScreenUnderItsBox) {
     EXPECT_LT(at(image, 2, 2).lightness(), 200);
     EXPECT_GT(at(image, static_cast<int>(box.minX()) + 4, static_cast<int>(box.midY())).lightness(),
               230);
+}
+
+class NamedPlace final : public mapkit::Annotation {
+public:
+    explicit NamedPlace(location::Coordinate2D coordinate) : m_coordinate{coordinate} {}
+    location::Coordinate2D coordinate() const override { return m_coordinate; }
+    std::optional<std::string> title() const override { return "Tryvann"; }
+    std::optional<std::string> subtitle() const override { return "Range: 80 km"; }
+
+private:
+    location::Coordinate2D m_coordinate;
+};
+
+class PinPicture final : public mapkit::MapViewDelegate {
+public:
+    explicit PinPicture(std::shared_ptr<ui::Image> picture) : m_picture{std::move(picture)} {}
+    bool responds(Op op) const override { return op == Op::viewForAnnotation; }
+    std::shared_ptr<mapkit::AnnotationView>
+    mapViewViewForAnnotation(mapkit::MapView&,
+                             const std::shared_ptr<mapkit::Annotation>& annotation) override {
+        auto view = mapkit::AnnotationView::create(annotation, "pin");
+        view->setImage(m_picture);
+        view->setCanShowCallout(true);
+        return view;
+    }
+
+private:
+    std::shared_ptr<ui::Image> m_picture;
+};
+
+TEST_F(PainterTest, AMapDrawsItsGroundItsPinsByTheirPicturesAndTheSelectedPinsCallout) {
+    testsupport::ScopedDirectory folder;
+    const auto path = folder.path() / "pin.png";
+    QImage red{20, 20, QImage::Format_RGB32};
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(QString::fromStdString(path.string())));
+    auto delegate = std::make_shared<PinPicture>(ui::Image::imageWithContentsOfFile(path));
+
+    auto map = mapkit::MapView::create(makeRect(0, 0, 200, 100));
+    m_screen->addSubview(map);
+    map->setDelegate(delegate);
+    map->setRegionAnimated(mapkit::coordinateRegionMakeWithDistance({59.99, 10.67}, 5000, 5000),
+                           false);
+    auto place = std::make_shared<NamedPlace>(
+        mapkit::coordinateForMapPoint(map->mapPointForPoint({100, 85})));
+    map->addAnnotation(place);
+
+    QImage image = m_painter.render(*m_window);
+    EXPECT_EQ(at(image, 100, 85), QColor(255, 0, 0));
+    EXPECT_NEAR(at(image, 100, 40).blue(), 240, 12); // the plain ground
+    EXPECT_NE(at(image, 100, 40), QColor(255, 255, 255));
+
+    map->selectAnnotationAnimated(place, false);
+    image = m_painter.render(*m_window);
+    EXPECT_GT(at(image, 100, 68).lightness(), 250); // the callout's pointer above the pin
+    int dark = 0;                                   // its text
+    for (int y = 20; y < 70; ++y) {
+        for (int x = 40; x < 160; ++x) {
+            dark += at(image, x, y).lightness() < 100;
+        }
+    }
+    EXPECT_GT(dark, 20);
 }
 
 } // namespace

@@ -1,0 +1,175 @@
+#include "platform/mapkit/MapView.h"
+#include "platform/shell/Painter.h"
+#include "platform/shell/QtText.h"
+
+#include <QFontMetricsF>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+
+namespace shell {
+
+namespace {
+
+// There are no map tiles without a network: a plain ground with lines of latitude and
+// longitude, a few of them across the view at any zoom, tells where the map stands.
+const QColor kGround{232, 238, 240};
+const QColor kGraticule{196, 208, 216};
+const QColor kGraticuleText{120, 136, 148};
+
+// The step in degrees that puts at most about six lines across a span.
+double graticuleStep(double span) {
+    static const double steps[] = {0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1,  0.2, 0.5,
+                                   1.0,   2.0,   5.0,   10.0, 15.0, 30.0, 45.0, 90.0};
+    for (double step : steps) {
+        if (span / step <= 6.0) {
+            return step;
+        }
+    }
+    return 90.0;
+}
+
+QString degrees(double value, double step, char positive, char negative) {
+    const int decimals = step >= 1.0 ? 0 : static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
+    return QString::number(std::abs(value), 'f', decimals) + QChar{0x00B0} +
+           QChar{value < 0 ? negative : positive};
+}
+
+} // namespace
+
+void Painter::paintMap(QPainter& painter, const mapkit::MapView& map) {
+    const auto size = map.bounds().size;
+    const QRectF bounds{0, 0, size.width, size.height};
+    painter.fillRect(bounds, kGround);
+    const auto rect = map.visibleMapRect();
+    const auto northWest = mapkit::coordinateForMapPoint(rect.origin);
+    const auto southEast = mapkit::coordinateForMapPoint({rect.maxX(), rect.maxY()});
+    if (!std::isfinite(northWest.latitude) || !std::isfinite(southEast.latitude)) {
+        return;
+    }
+
+    QFont font{systemFontFamily};
+    font.setPixelSize(10);
+    painter.save();
+    painter.setFont(font);
+    const double lonStep = graticuleStep(southEast.longitude - northWest.longitude);
+    for (double lon = std::ceil(northWest.longitude / lonStep) * lonStep;
+         lon <= southEast.longitude; lon += lonStep) {
+        const double x =
+            map.pointForMapPoint(mapkit::mapPointForCoordinate({northWest.latitude, lon})).x;
+        painter.setPen(QPen{kGraticule, 1});
+        painter.drawLine(QPointF{x, 0}, QPointF{x, size.height});
+        painter.setPen(kGraticuleText);
+        painter.drawText(QPointF{x + 3, size.height - 4}, degrees(lon, lonStep, 'E', 'W'));
+    }
+    const double latStep = graticuleStep(northWest.latitude - southEast.latitude);
+    for (double lat = std::ceil(southEast.latitude / latStep) * latStep; lat <= northWest.latitude;
+         lat += latStep) {
+        const double y =
+            map.pointForMapPoint(mapkit::mapPointForCoordinate({lat, northWest.longitude})).y;
+        painter.setPen(QPen{kGraticule, 1});
+        painter.drawLine(QPointF{0, y}, QPointF{size.width, y});
+        painter.setPen(kGraticuleText);
+        painter.drawText(QPointF{4, y - 3}, degrees(lat, latStep, 'N', 'S'));
+    }
+    painter.restore();
+}
+
+void Painter::paintAnnotationView(QPainter& painter, const mapkit::AnnotationView& view) {
+    const auto size = view.presentationFrame().size;
+    const QRectF bounds{0, 0, size.width, size.height};
+    painter.save();
+    switch (view.marker()) {
+    case mapkit::AnnotationView::Marker::picture:
+        if (view.image() && !view.image()->isEmpty()) {
+            painter.drawImage(bounds, picture(*view.image()));
+        }
+        break;
+    case mapkit::AnnotationView::Marker::pin: {
+        // A round head on a stem; the head's centre stands on the place.
+        const QPointF head{size.width / 2, size.height / 2};
+        const double radius = std::min(size.width, size.height) / 2 - 2;
+        painter.setPen(QPen{QColor{120, 20, 20}, 1.5});
+        painter.drawLine(head, QPointF{head.x(), size.height});
+        painter.setBrush(QColor{220, 45, 40});
+        painter.drawEllipse(head, radius, radius);
+        break;
+    }
+    case mapkit::AnnotationView::Marker::userLocation: {
+        const QPointF centre{size.width / 2, size.height / 2};
+        const double radius = std::min(size.width, size.height) / 2;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(centre, radius, radius);
+        painter.setBrush(QColor{0, 122, 255});
+        painter.drawEllipse(centre, radius - 3, radius - 3);
+        break;
+    }
+    }
+    painter.restore();
+}
+
+void Painter::paintCallout(QPainter& painter, const mapkit::MapView& map) {
+    const auto selected = map.selectedAnnotations();
+    if (selected.empty()) {
+        return;
+    }
+    const auto view = map.viewForAnnotation(*selected.front());
+    if (!view || !view->showsCallout()) {
+        return;
+    }
+    const QString title = QString::fromStdString(view->annotation()->title().value_or(""));
+    const QString subtitle = QString::fromStdString(view->annotation()->subtitle().value_or(""));
+    QFont titleFont{systemFontFamily};
+    titleFont.setPixelSize(15);
+    titleFont.setBold(true);
+    QFont subtitleFont{systemFontFamily};
+    subtitleFont.setPixelSize(12);
+    const QFontMetricsF titleMetrics{titleFont};
+    const QFontMetricsF subtitleMetrics{subtitleFont};
+
+    const auto size = map.bounds().size;
+    const double padding = 8;
+    const double width = std::min(
+        size.width - 8,
+        std::max({titleMetrics.horizontalAdvance(title),
+                  subtitle.isEmpty() ? 0.0 : subtitleMetrics.horizontalAdvance(subtitle), 40.0}) +
+            2 * padding);
+    const double height = 2 * padding + titleMetrics.height() +
+                          (subtitle.isEmpty() ? 0.0 : subtitleMetrics.height() + 2);
+    const auto frame = map.presentationFrameOfView(*view);
+    const double tipX = frame.midX();
+    const double tipY = frame.minY() - 2;
+    const double left = std::clamp(tipX - width / 2, 4.0, std::max(4.0, size.width - 4 - width));
+    const QRectF box{left, tipY - 8 - height, width, height};
+
+    QPainterPath bubble;
+    bubble.addRoundedRect(box, 8, 8);
+    QPainterPath pointer;
+    pointer.moveTo(tipX - 8, box.bottom() - 1);
+    pointer.lineTo(tipX, tipY);
+    pointer.lineTo(tipX + 8, box.bottom() - 1);
+    pointer.closeSubpath();
+    painter.save();
+    painter.setPen(QPen{QColor{0, 0, 0, 60}, 1});
+    painter.setBrush(QColor{255, 255, 255, 245});
+    painter.drawPath(bubble.united(pointer));
+    painter.setPen(Qt::black);
+    painter.setFont(titleFont);
+    const QRectF titleLine{box.left() + padding, box.top() + padding, box.width() - 2 * padding,
+                           titleMetrics.height()};
+    painter.drawText(titleLine, Qt::AlignHCenter | Qt::AlignVCenter,
+                     titleMetrics.elidedText(title, Qt::ElideRight, titleLine.width()));
+    if (!subtitle.isEmpty()) {
+        painter.setPen(QColor{90, 90, 95});
+        painter.setFont(subtitleFont);
+        const QRectF subtitleLine{titleLine.left(), titleLine.bottom() + 2, titleLine.width(),
+                                  subtitleMetrics.height()};
+        painter.drawText(
+            subtitleLine, Qt::AlignHCenter | Qt::AlignVCenter,
+            subtitleMetrics.elidedText(subtitle, Qt::ElideRight, subtitleLine.width()));
+    }
+    painter.restore();
+}
+
+} // namespace shell

@@ -1,5 +1,6 @@
 #include "camera/CameraScreens.h"
 #include "data/AppDelegate.h"
+#include "map/MapScreens.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/shell/Shell.h"
 #include "platform/ui/Application.h"
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
     }
     registerScreenClasses();
     registerCameraScreenClasses();
+    registerMapScreenClasses();
     ui::registerApplicationDelegateClass("AppDelegate",
                                          [] { return std::make_shared<AppDelegate>(); });
     const int code = ui::applicationMain(argc, argv, "AppDelegate");

@@ -1,7 +1,7 @@
-# Runs the app offscreen through a script: in a fresh home with no key pair, on a copy of the
-# bundle whose storyboard is swapped for the walk's own. Keeps the snapshots in WORK/snapshots.
-# cmake -DAPP=... -DBUNDLE=... -DSTORYBOARD=... -DSCRIPT=... -DWORK=... -P RunAppWalk.cmake
-foreach(name APP BUNDLE STORYBOARD SCRIPT WORK)
+# Runs the app offscreen through a script, in a fresh home with no key pair, on the app's own
+# bundle. Keeps the snapshots in WORK/snapshots.
+# cmake -DAPP=... -DBUNDLE=... -DSCRIPT=... -DWORK=... -P RunAppWalk.cmake
+foreach(name APP BUNDLE SCRIPT WORK)
   if(NOT DEFINED ${name})
     message(FATAL_ERROR "RunAppWalk: ${name} is not set")
   endif()
@@ -9,10 +9,8 @@ endforeach()
 
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/home)
-file(COPY ${BUNDLE}/ DESTINATION ${WORK}/bundle)
-file(COPY_FILE ${STORYBOARD} ${WORK}/bundle/Main.storyboard)
 
-set(ENV{TRANSMITTER_FINDER_BUNDLE} ${WORK}/bundle)
+set(ENV{TRANSMITTER_FINDER_BUNDLE} ${BUNDLE})
 set(ENV{QT_QPA_PLATFORM} offscreen)
 foreach(variable TRANSMITTER_FINDER_HOME TRANSMITTER_FINDER_AWS_ACCESS_KEY_ID
                  TRANSMITTER_FINDER_AWS_SECRET_ACCESS_KEY TRANSMITTER_FINDER_S3_ENDPOINT)
@@ -24,11 +22,11 @@ execute_process(
           --snapshot ${WORK}/snapshots
   RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 25)
 message("${out}${err}")
-file(REMOVE_RECURSE ${WORK}/home ${WORK}/bundle)
+file(REMOVE_RECURSE ${WORK}/home)
 if(NOT code EQUAL 0)
   message(FATAL_ERROR "the app ended with ${code}")
 endif()
-foreach(shot loading prompt notice help prompt-again help-again)
+foreach(shot loading prompt notice map help prompt-again map-again)
   file(GLOB found ${WORK}/snapshots/*-${shot}.png)
   if(NOT found)
     message(FATAL_ERROR "no snapshot \"${shot}\"")

@@ -44,21 +44,21 @@ std::string fillCount(const std::string& format, std::int64_t count) {
             while (j < format.size() && std::isdigit(static_cast<unsigned char>(format[j])))
                 ++j;
         }
-        const std::size_t specEnd = j;
+        const std::size_t conversionEnd = j;
         while (j < format.size() && std::string_view("hlqjzt").find(format[j]) != std::string::npos)
             ++j;
         const bool integer =
             j < format.size() && std::string_view("diu").find(format[j]) != std::string::npos;
-        if (filled || !integer || specEnd - flagsStart > 16) {
+        if (filled || !integer || conversionEnd - flagsStart > 16) {
             out += format[i++];
             continue;
         }
-        std::string spec{"%"};
-        spec.append(format, flagsStart, specEnd - flagsStart);
-        spec.append("lld");
+        std::string conversion{"%"};
+        conversion.append(format, flagsStart, conversionEnd - flagsStart);
+        conversion.append("lld");
         char buffer[64];
         const int length =
-            std::snprintf(buffer, sizeof buffer, spec.c_str(), static_cast<long long>(count));
+            std::snprintf(buffer, sizeof buffer, conversion.c_str(), static_cast<long long>(count));
         out.append(buffer, static_cast<std::size_t>(std::clamp(length, 0, int{sizeof buffer} - 1)));
         filled = true;
         i = j + 1;

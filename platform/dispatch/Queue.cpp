@@ -73,11 +73,13 @@ public:
     }
 
     void async(Block block) override {
+        // The block may release this queue before the wake-up below: keep the state here.
+        const auto state = m_state;
         {
-            std::lock_guard lock{m_state->mutex};
-            m_state->blocks.push_back(std::move(block));
+            std::lock_guard lock{state->mutex};
+            state->blocks.push_back(std::move(block));
         }
-        m_state->wake.notify_one();
+        state->wake.notify_one();
     }
 
     void sync(Block block) override {

@@ -58,23 +58,20 @@ TEST(SerialQueue, RunsQueuedBlocksBeforeItGoes) {
 }
 
 TEST(SerialQueue, CanBeReleasedByItsOwnLastBlock) {
-    std::atomic<bool> sent{false};
-    std::atomic<bool> done{false};
-    auto queue = dispatch::createSerialQueue("self-releasing");
-    auto* raw = queue.get();
-    raw->async([held = std::move(queue), &sent, &done]() mutable {
-        // async() must have returned before its queue may go.
-        while (!sent) {
-            std::this_thread::yield();
+    for (int round = 0; round < 200; ++round) {
+        std::atomic<bool> done{false};
+        auto queue = dispatch::createSerialQueue("self-releasing");
+        auto* raw = queue.get();
+        // The block may run, and release the queue, while async() is still returning.
+        raw->async([held = std::move(queue), &done]() mutable {
+            held.reset();
+            done = true;
+        });
+        for (int i = 0; i < 1000 && !done; ++i) {
+            std::this_thread::sleep_for(1ms);
         }
-        held.reset();
-        done = true;
-    });
-    sent = true;
-    for (int i = 0; i < 1000 && !done; ++i) {
-        std::this_thread::sleep_for(1ms);
+        ASSERT_TRUE(done) << "round " << round;
     }
-    EXPECT_TRUE(done);
 }
 
 TEST(BackgroundQueue, RunsBlocksConcurrently) {

@@ -2,35 +2,16 @@
 #include "data/AWSHandler.h"
 #include "platform/dispatch/Queue.h"
 #include "tests/data/AWSHandlerTestSupport.h"
-#include "tests/support/s3/MotoServer.h"
+#include "tests/support/s3/MotoBucketTest.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 using namespace awstest;
-using testsupport::MotoServer;
 
-class CloudCheckAgainstMoto : public testing::Test {
+class CloudCheckAgainstMoto : public testsupport::MotoBucketTest {
 protected:
-    static void SetUpTestSuite() {
-        try {
-            s_server = MotoServer::start();
-            s_server->createBucket(bucket);
-        } catch (const std::exception& failure) {
-            s_server.reset();
-            s_startFailure = failure.what();
-        }
-    }
-    static void TearDownTestSuite() { s_server.reset(); }
-
-    void SetUp() override {
-        ASSERT_TRUE(s_server) << s_startFailure;
-        for (const auto& object : s_server->listObjects(bucket)) {
-            s_server->deleteObject(bucket, object.key);
-        }
-    }
-
     static std::unique_ptr<CloudCheckProcess> process() {
         return std::make_unique<CloudCheckProcess>(s_server->endpoint(), s_server->credentials());
     }
@@ -52,13 +33,7 @@ protected:
         writeFile(list, oldList);
         setModificationTime(list, lastModified("coordinates.csv") + fromObject);
     }
-
-    static std::unique_ptr<MotoServer> s_server;
-    static std::string s_startFailure;
 };
-
-std::unique_ptr<MotoServer> CloudCheckAgainstMoto::s_server;
-std::string CloudCheckAgainstMoto::s_startFailure;
 
 TEST_F(CloudCheckAgainstMoto, FirstRunDownloadsTheListAndImportsIt) {
     put("coordinates.csv", newList);

@@ -2,7 +2,7 @@
 #include "platform/storage/Client.h"
 #include "tests/platform/storage/ClientWaiting.h"
 #include "tests/platform/storage/StorageTestFolder.h"
-#include "tests/support/s3/MotoServer.h"
+#include "tests/support/s3/MotoBucketTest.h"
 
 #include <gtest/gtest.h>
 #include <set>
@@ -18,28 +18,8 @@ using storage_test::StorageTestFolder;
 using storage_test::writeFile;
 using testsupport::MotoServer;
 
-constexpr const char* bucket = "kvarnelbux";
-
-class ClientAgainstMoto : public testing::Test {
+class ClientAgainstMoto : public testsupport::MotoBucketTest {
 protected:
-    static void SetUpTestSuite() {
-        try {
-            s_server = MotoServer::start();
-            s_server->createBucket(bucket);
-        } catch (const std::exception& failure) {
-            s_server.reset();
-            s_startFailure = failure.what();
-        }
-    }
-    static void TearDownTestSuite() { s_server.reset(); }
-
-    void SetUp() override {
-        ASSERT_TRUE(s_server) << s_startFailure;
-        for (const auto& object : s_server->listObjects(bucket)) {
-            s_server->deleteObject(bucket, object.key);
-        }
-    }
-
     static std::shared_ptr<Client> clientWith(StaticCredentials credentials) {
         ServiceConfiguration configuration{"eu-west-1", std::move(credentials)};
         configuration.setEndpoint(s_server->endpoint());
@@ -49,13 +29,8 @@ protected:
     }
     static std::shared_ptr<Client> client() { return clientWith(s_server->credentials()); }
 
-    static std::unique_ptr<MotoServer> s_server;
-    static std::string s_startFailure;
     StorageTestFolder m_documents;
 };
-
-std::unique_ptr<MotoServer> ClientAgainstMoto::s_server;
-std::string ClientAgainstMoto::s_startFailure;
 
 TEST_F(ClientAgainstMoto, ListsTheBucketInKeyOrderWithUploadTimesOnAClientThread) {
     const auto before = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());

@@ -148,32 +148,29 @@ MapPoint MapView::mapPointForPoint(ui::Point point) const {
                     centre.y + (point.y - bounds().height() / 2) * scale};
 }
 
-void MapView::setVisibleMapRectAnimated(const MapRect& rect, bool animated) {
+std::optional<double> MapView::scaleToShow(const MapRect& rect) const {
     const bool finite =
         isFinite(rect.origin) && std::isfinite(rect.size.width) && std::isfinite(rect.size.height);
     if (!finite || (rect.size.width <= 0 && rect.size.height <= 0)) {
-        return;
+        return std::nullopt;
     }
     const auto size = viewSize();
-    const double scale =
-        clampedScale(std::max(rect.size.width / size.width, rect.size.height / size.height));
-    moveTo(MapPoint{rect.minX() + rect.size.width / 2, rect.minY() + rect.size.height / 2}, scale,
-           animated);
+    return clampedScale(std::max(rect.size.width / size.width, rect.size.height / size.height));
+}
+
+void MapView::setVisibleMapRectAnimated(const MapRect& rect, bool animated) {
+    if (const auto scale = scaleToShow(rect)) {
+        moveTo(MapPoint{rect.minX() + rect.size.width / 2, rect.minY() + rect.size.height / 2},
+               *scale, animated);
+    }
 }
 
 void MapView::setRegionAnimated(const CoordinateRegion& region, bool animated) {
-    const MapRect rect = mapRectForCoordinateRegion(region);
-    const bool finite =
-        isFinite(rect.origin) && std::isfinite(rect.size.width) && std::isfinite(rect.size.height);
-    if (!finite || (rect.size.width <= 0 && rect.size.height <= 0)) {
-        return;
-    }
     // About the centre's own map point: in the Mercator plane the middle of a region's edges
     // lies a little off its centre.
-    const auto size = viewSize();
-    const double scale =
-        clampedScale(std::max(rect.size.width / size.width, rect.size.height / size.height));
-    moveTo(mapPointForCoordinate(region.center), scale, animated);
+    if (const auto scale = scaleToShow(mapRectForCoordinateRegion(region))) {
+        moveTo(mapPointForCoordinate(region.center), *scale, animated);
+    }
 }
 
 CoordinateRegion MapView::regionThatFits(const CoordinateRegion& region) const {

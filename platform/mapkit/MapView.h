@@ -130,6 +130,8 @@ private:
     double shownScale() const;
     ui::Size viewSize() const;
     double clampedScale(double scale) const;
+    // The scale at which the rectangle fills the view; nothing for an empty or broken one.
+    std::optional<double> scaleToShow(const MapRect& rect) const;
     MapPoint clampedCentre(MapPoint centre, double scale) const;
     void moveTo(MapPoint centre, double scale, bool animated);
     void regionMoveTick();

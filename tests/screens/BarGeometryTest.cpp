@@ -4,6 +4,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "tests/screens/ScreensTestSupport.h"
+#include "tests/support/PngHeader.h"
 
 #include <array>
 #include <cstdlib>
@@ -13,30 +14,14 @@
 namespace screenstest {
 namespace {
 
-// The start of a PNG file: its signature and the header chunk, which is all that the size of a
-// picture comes from.
-void writePictureHeader(const std::filesystem::path& path, std::uint32_t width,
-                        std::uint32_t height) {
-    std::ofstream out{path, std::ios::binary};
-    const unsigned char signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n',
-                                       0,    0,   0,   13,  'I',  'H',  'D',  'R'};
-    out.write(reinterpret_cast<const char*>(signature), sizeof signature);
-    for (const std::uint32_t value : {width, height}) {
-        const unsigned char bytes[] = {
-            static_cast<unsigned char>(value >> 24), static_cast<unsigned char>(value >> 16),
-            static_cast<unsigned char>(value >> 8), static_cast<unsigned char>(value)};
-        out.write(reinterpret_cast<const char*>(bytes), sizeof bytes);
-    }
-}
-
 // Set before anything asks for the main bundle.
 struct TestBundle {
     TestBundle() {
         for (const char* state : {"up", "down"}) {
             const std::string suffix = std::string{"_"} + state + ".png";
-            writePictureHeader(folder.path() / ("icon_ar" + suffix), 60, 60);
-            writePictureHeader(folder.path() / ("icon_help" + suffix), 40, 40);
-            writePictureHeader(folder.path() / ("icon_map" + suffix), 50, 50);
+            testsupport::writePngHeader(folder.path() / ("icon_ar" + suffix), 60, 60);
+            testsupport::writePngHeader(folder.path() / ("icon_help" + suffix), 40, 40);
+            testsupport::writePngHeader(folder.path() / ("icon_map" + suffix), 50, 50);
         }
         setenv("TRANSMITTER_FINDER_BUNDLE", folder.path().c_str(), 1);
     }

@@ -1,6 +1,7 @@
 #include "platform/ui/Image.h"
 
 #include "platform/ui/ImageView.h"
+#include "tests/support/PngHeader.h"
 #include "tests/support/ScopedHome.h"
 
 #include <fstream>
@@ -8,21 +9,7 @@
 
 namespace {
 
-// The first bytes of a PNG file: what the image reads of it.
-void writePngHeader(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height) {
-    std::ofstream out{path, std::ios::binary};
-    const unsigned char signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n',
-                                       0,    0,   0,   13,  'I',  'H',  'D',  'R'};
-    out.write(reinterpret_cast<const char*>(signature), sizeof signature);
-    for (const std::uint32_t value : {width, height}) {
-        const unsigned char bytes[] = {
-            static_cast<unsigned char>(value >> 24), static_cast<unsigned char>(value >> 16),
-            static_cast<unsigned char>(value >> 8), static_cast<unsigned char>(value)};
-        out.write(reinterpret_cast<const char*>(bytes), sizeof bytes);
-    }
-    const unsigned char rest[] = {8, 6, 0, 0, 0};
-    out.write(reinterpret_cast<const char*>(rest), sizeof rest);
-}
+using testsupport::writePngHeader;
 
 TEST(ImageTest, SizeIsInPointsByTheFileNamesScaleAndTurnsWithItsOrientation) {
     testsupport::ScopedDirectory folder;

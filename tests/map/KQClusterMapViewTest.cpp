@@ -484,6 +484,29 @@ TEST_F(ClusterMapViewTest, RegionChangesDuringAnimationsLeaveOnePinPerShownNode)
     }
 }
 
+// One row whose coordinate has no place on the map hides none of the others from a view of the
+// whole world: the pins count every other annotation, and none counts it.
+TEST_F(ClusterMapViewTest, AnAnnotationWithoutAPlaceOnTheMapHidesNoOther) {
+    std::mt19937 random{95};
+    std::uniform_real_distribution<double> latitude{-60.0, 70.0};
+    std::uniform_real_distribution<double> longitude{-180.0, 180.0};
+    Annotations annotations;
+    for (int i = 0; i < 1000; ++i) {
+        annotations.push_back(at(latitude(random), longitude(random)));
+    }
+    const auto unplaceable = at(95.0, 0.0);
+    annotations.insert(annotations.begin() + 500, unplaceable);
+    show(annotations);
+    m_map->setVisibleMapRectAnimated({{0, 0}, {mapkit::kWorldSize, mapkit::kWorldSize}}, false);
+    endAnimation();
+    std::int64_t counted = 0;
+    for (const auto& annotation : m_map->displayedAnnotations()) {
+        counted += annotation->cluster()->numberOfChildren();
+    }
+    EXPECT_EQ(counted, 1000);
+    EXPECT_FALSE(m_map->clusterAnnotationForOriginalAnnotation(*unplaceable));
+}
+
 TEST_F(ClusterMapViewTest, PooledAnnotationsKeptPastTheirTreeHoldNoNode) {
     show(aroundOslo(40));
     const auto old = m_map->displayedAnnotations();

@@ -468,7 +468,7 @@ TEST_F(ClusterMapViewTest, RegionChangesDuringAnimationsLeaveOnePinPerShownNode)
             m_map->zoomBy(zoom(random), {across(random), down(random)});
         }
         // An animation end may owe one more regrouping, whose animation then ends too.
-        m_clock.advance(2.0);
+        m_clock.advance(1.2);
         const auto shownNodes =
             m_map->rootMapCluster()->findChildrenInMapRect(16, m_map->visibleMapRect());
         std::multiset<const KQMapCluster*> held;

@@ -43,7 +43,7 @@ struct WorkState {
 
 // Puts the calling thread at the lowest priority the system offers, so that its work never
 // competes with the main thread's: the idle policy, or where that is refused the weakest nice
-// value. A refusal is reported once and the thread runs on as it is.
+// value. A refusal is reported once; the thread then runs at the priority it could get.
 void lowerToLowestPriority() {
     const sched_param param{};
     const int idle = pthread_setschedparam(pthread_self(), SCHED_IDLE, &param);

@@ -334,6 +334,16 @@ void KQClusterMapView::clusterInMapRect(const mapkit::MapRect& rect) {
     Pool freeCluster;
     for (const Pool* pool : {&m_singleAnnotationsPool, &m_clusterAnnotationsPool}) {
         for (const auto& annotation : *pool) {
+            // Merged into a node that another annotation holds, and waiting for the end of an
+            // animation still running: it is on its way out. Parked now, it neither divides
+            // that node a second time nor takes part in a converge beside its holder.
+            if (annotation->shouldBeRemovedAfterAnimation()) {
+                annotation->setShouldBeRemovedAfterAnimation(false);
+                annotation->reset();
+                (annotation->type() == KQClusterAnnotation::singleType ? freeSingle : freeCluster)
+                    .push_back(annotation);
+                continue;
+            }
             if (auto held = annotation->cluster()) {
                 const auto below =
                     std::find_if(shown.begin(), shown.end(), [&](const KQMapCluster* cluster) {

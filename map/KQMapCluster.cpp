@@ -82,6 +82,8 @@ struct KQMapCluster::Tree {
     std::vector<KQMapPointAnnotation> points;
     // For each leaf, left to right, the index of its point.
     std::vector<std::uint32_t> leafOrder;
+    // For each leaf, left to right, its annotation's coordinate when the leaf was made.
+    std::vector<location::Coordinate2D> leafCoordinates;
     mapkit::MapRect rootRect;
     std::int64_t rootDepth{0};
     std::string clusterTitle;
@@ -111,6 +113,7 @@ public:
         m_tree.nodes.reset(new KQMapCluster[count == 0 ? 1 : 2 * count - 1]);
         m_tree.clusters.reserve(count == 0 ? 0 : count - 1);
         m_tree.leafOrder.resize(count);
+        m_tree.leafCoordinates.resize(count);
         std::iota(m_tree.leafOrder.begin(), m_tree.leafOrder.end(), std::uint32_t{0});
         m_xs.resize(count);
         m_ys.resize(count);
@@ -152,7 +155,14 @@ private:
         node.m_leafCount = range.end - range.begin;
         node.m_firstChild = 0;
         node.m_geometry = 0;
-        if (node.m_leafCount < 2)
+        if (node.m_leafCount == 1) {
+            // A leaf stands where its annotation stood when the leaf was made, even should
+            // the annotation move later.
+            m_tree.leafCoordinates[range.begin] =
+                m_tree.leafPoint(range.begin).annotation()->coordinate();
+            return;
+        }
+        if (node.m_leafCount == 0)
             return;
 
         const double n = node.m_leafCount;
@@ -203,7 +213,8 @@ private:
             }
             middle = splitByProjection(range, centre, a, b, leftSum, rightSum);
             // In exact arithmetic both sides hold points; should rounding (or a point without
-            // a place on the map) leave one empty, the halves keep the tree finite.
+            // a place on the map, given to a node directly) leave one empty, the halves keep
+            // the tree finite.
             halves = middle == range.begin || middle == range.end;
         }
         if (halves) {
@@ -336,6 +347,12 @@ std::shared_ptr<const KQMapCluster>
 KQMapCluster::rootClusterForAnnotationsGammaClusterTitleShowSubtitle(
     std::vector<KQMapPointAnnotation> annotations, double gamma, std::string clusterTitle,
     bool showSubtitle, Localizer localizer) {
+    // A point without a place on the map (its coordinate out of range or not a number) would
+    // carry its NaN into the centre of every node above it. It is left out of the tree: never
+    // shown, counted in no cluster, and the others' tree is the one built without it.
+    std::erase_if(annotations, [](const KQMapPointAnnotation& point) {
+        return std::isnan(point.mapPoint().x) || std::isnan(point.mapPoint().y);
+    });
     constexpr double infinity = std::numeric_limits<double>::infinity();
     double minX = infinity;
     double minY = infinity;
@@ -384,7 +401,7 @@ location::Coordinate2D KQMapCluster::clusterCoordinate() const {
     if (m_leafCount == 0)
         return mapkit::kInvalidCoordinate;
     if (isLeaf())
-        return m_tree->leafPoint(m_firstLeaf).annotation()->coordinate();
+        return m_tree->leafCoordinates[m_firstLeaf];
     return mapkit::coordinateForMapPoint(m_tree->clusters[m_geometry].centre);
 }
 

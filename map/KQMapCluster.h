@@ -32,6 +32,7 @@ public:
 
     // Builds a tree over the points, in the caller's order, inside their bounding rectangle.
     // clusterTitle holds one integer conversion, filled with a cluster's number of points.
+    // Points without a place on the map are left out, as if the caller had not given them.
     static std::shared_ptr<const KQMapCluster>
     rootClusterForAnnotationsGammaClusterTitleShowSubtitle(
         std::vector<KQMapPointAnnotation> annotations, double gamma, std::string clusterTitle,
@@ -47,8 +48,8 @@ public:
     KQMapCluster(const KQMapCluster&) = delete;
     KQMapCluster& operator=(const KQMapCluster&) = delete;
 
-    // Where the node is shown: a leaf's own annotation's coordinate, a cluster's centre, and the
-    // invalid coordinate for the empty root.
+    // Where the node is shown: a leaf's own annotation's coordinate as it was when the leaf was
+    // made, a cluster's centre, and the invalid coordinate for the empty root.
     location::Coordinate2D clusterCoordinate() const;
     // The point of a leaf; null on every other node.
     const KQMapPointAnnotation* annotation() const;

@@ -176,17 +176,19 @@ std::shared_ptr<mapkit::AnnotationView> MapViewController::mapViewViewForCluster
         return view;
     }
     auto label = countLabel(*view, clusterCountFontSize);
-    label->setText(std::to_string(pooled->originalAnnotations().size()));
+    // The node's own count: the list of a big cluster's transmitters is not built to count it.
+    label->setText(std::to_string(pooled->cluster()->numberOfChildren()));
     placeCountLabel(*view, *label);
     return view;
 }
 
 void MapViewController::clusterAnimationDidStopForMapView(KQClusterMapView& mapView) {
     for (const auto& annotation : mapView.displayedAnnotations()) {
-        if (!annotation->cluster()) {
+        const auto cluster = annotation->cluster();
+        if (!cluster) {
             continue;
         }
-        const auto count = annotation->originalAnnotations().size();
+        const auto count = cluster->numberOfChildren();
         auto view = mapView.viewForAnnotation(*annotation);
         if (!view) {
             continue;

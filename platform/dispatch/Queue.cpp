@@ -2,9 +2,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
+#include <cstdio>
+#include <cstring>
 #include <deque>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace dispatch {
@@ -34,6 +41,34 @@ struct WorkState {
     bool stopping{false};
 };
 
+// Puts the calling thread at the lowest priority the system offers, so that its work never
+// competes with the main thread's: the idle policy, or where that is refused the weakest nice
+// value. A refusal is reported once; the thread then runs at the priority it could get.
+void lowerToLowestPriority() {
+    const sched_param param{};
+    const int idle = pthread_setschedparam(pthread_self(), SCHED_IDLE, &param);
+    if (idle == 0) {
+        return;
+    }
+    // On Linux the nice value belongs to the thread named by its id.
+    const int niced = setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19) == 0 ? 0 : errno;
+    static std::once_flag reported;
+    std::call_once(reported, [&] {
+        if (niced == 0) {
+            std::fprintf(stderr,
+                         "background queue: idle scheduling refused (%s); runs at nice 19\n",
+                         std::strerror(idle));
+        } else {
+            std::fprintf(stderr,
+                         "background queue: idle scheduling refused (%s) and nice 19 too (%s); "
+                         "runs at normal priority\n",
+                         std::strerror(idle), std::strerror(niced));
+        }
+    });
+}
+
+enum class Priority { normal, lowest };
+
 void runSync(Queue& queue, Block block) {
     std::mutex mutex;
     std::condition_variable done;
@@ -50,10 +85,15 @@ void runSync(Queue& queue, Block block) {
 
 class ThreadedQueue final : public Queue {
 public:
-    ThreadedQueue(std::string label, unsigned threads)
+    ThreadedQueue(std::string label, unsigned threads, Priority priority = Priority::normal)
         : Queue{std::move(label)}, m_state{std::make_shared<WorkState>()} {
         for (unsigned i = 0; i < threads; ++i) {
-            m_threads.emplace_back([state = m_state, self = this] { work(*state, self); });
+            m_threads.emplace_back([state = m_state, self = this, priority] {
+                if (priority == Priority::lowest) {
+                    lowerToLowestPriority();
+                }
+                work(*state, self);
+            });
         }
     }
 
@@ -124,7 +164,8 @@ std::shared_ptr<Queue> createSerialQueue(std::string label) {
 
 std::shared_ptr<Queue> backgroundQueue() {
     static const auto queue = std::make_shared<ThreadedQueue>(
-        "background", std::clamp(std::thread::hardware_concurrency() / 2, 2u, 4u));
+        "background", std::clamp(std::thread::hardware_concurrency() / 2, 2u, 4u),
+        Priority::lowest);
     return queue;
 }
 

@@ -39,7 +39,9 @@ private:
 // goes are run before the thread ends.
 std::shared_ptr<Queue> createSerialQueue(std::string label);
 
-// The process-wide pool for background work.
+// The process-wide pool for background work. Its threads run at the lowest scheduling
+// priority the system offers (idle, else nice 19), so that they never compete with the main
+// thread.
 std::shared_ptr<Queue> backgroundQueue();
 
 // The main queue: its blocks run on the main thread, when the application loop (or a

@@ -1,3 +1,4 @@
+#include "platform/mapkit/CalloutPlacement.h"
 #include "platform/mapkit/MapView.h"
 #include "platform/shell/Painter.h"
 #include "platform/shell/QtText.h"
@@ -137,18 +138,19 @@ void Painter::paintCallout(QPainter& painter, const mapkit::MapView& map) {
             2 * padding);
     const double height = 2 * padding + titleMetrics.height() +
                           (subtitle.isEmpty() ? 0.0 : subtitleMetrics.height() + 2);
-    const auto frame = map.presentationFrameOfView(*view);
-    const double tipX = frame.midX();
-    const double tipY = frame.minY() - 2;
-    const double left = std::clamp(tipX - width / 2, 4.0, std::max(4.0, size.width - 4 - width));
-    const QRectF box{left, tipY - 8 - height, width, height};
+    const auto placement =
+        mapkit::placeCallout({width, height}, map.presentationFrameOfView(*view), size);
+    const QRectF box{placement.box.minX(), placement.box.minY(), width, height};
+    const double tipX = placement.tip.x;
+    // The pointer's base lies just inside the box, on the side that faces the pin.
+    const double base = placement.below ? box.top() + 1 : box.bottom() - 1;
 
     QPainterPath bubble;
     bubble.addRoundedRect(box, 8, 8);
     QPainterPath pointer;
-    pointer.moveTo(tipX - 8, box.bottom() - 1);
-    pointer.lineTo(tipX, tipY);
-    pointer.lineTo(tipX + 8, box.bottom() - 1);
+    pointer.moveTo(tipX - 8, base);
+    pointer.lineTo(tipX, placement.tip.y);
+    pointer.lineTo(tipX + 8, base);
     pointer.closeSubpath();
     painter.save();
     painter.setPen(QPen{QColor{0, 0, 0, 60}, 1});

@@ -441,6 +441,72 @@ TEST_F(ClusterMapViewTest, NeverMoreThanTheAskedNumberOfPinsOnEveryZoomAndPan) {
     }
 }
 
+// Region changes that land inside running animations, also inside the one that an animation
+// end starts (which a region change does not wait for): once every animation has ended, each
+// shown node has exactly one pin and no more pins stand than asked for.
+TEST_F(ClusterMapViewTest, RegionChangesDuringAnimationsLeaveOnePinPerShownNode) {
+    std::mt19937 random{11};
+    std::uniform_real_distribution<double> latitude{58.0, 70.0};
+    std::uniform_real_distribution<double> longitude{5.0, 30.0};
+    Annotations annotations;
+    for (int i = 0; i < 400; ++i) {
+        annotations.push_back(at(latitude(random), longitude(random)));
+    }
+    show(annotations);
+    const location::Coordinate2D middle{64.0, 17.5};
+    std::uniform_real_distribution<double> delay{0.05, 0.3};
+    std::uniform_real_distribution<double> zoom{0.5, 2.0};
+    std::uniform_real_distribution<double> across{0.0, 400.0};
+    std::uniform_real_distribution<double> down{0.0, 300.0};
+    std::uniform_int_distribution<int> changes{2, 8};
+    for (int session = 0; session < 300; ++session) {
+        SCOPED_TRACE(session);
+        m_map->setRegionAnimated(mapkit::coordinateRegionMakeWithDistance(middle, 400000, 400000),
+                                 false);
+        for (int change = changes(random); change > 0; --change) {
+            m_clock.advance(delay(random));
+            m_map->zoomBy(zoom(random), {across(random), down(random)});
+        }
+        // An animation end may owe one more regrouping, whose animation then ends too.
+        m_clock.advance(1.2);
+        const auto shownNodes =
+            m_map->rootMapCluster()->findChildrenInMapRect(16, m_map->visibleMapRect());
+        std::multiset<const KQMapCluster*> held;
+        for (const auto& annotation : m_map->displayedAnnotations()) {
+            ASSERT_TRUE(annotation->cluster());
+            held.insert(annotation->cluster().get());
+        }
+        EXPECT_LE(held.size(), 16u);
+        EXPECT_EQ(held, (std::multiset<const KQMapCluster*>{shownNodes.begin(), shownNodes.end()}));
+        if (HasFailure()) {
+            break;
+        }
+    }
+}
+
+// One row whose coordinate has no place on the map hides none of the others from a view of the
+// whole world: the pins count every other annotation, and none counts it.
+TEST_F(ClusterMapViewTest, AnAnnotationWithoutAPlaceOnTheMapHidesNoOther) {
+    std::mt19937 random{95};
+    std::uniform_real_distribution<double> latitude{-60.0, 70.0};
+    std::uniform_real_distribution<double> longitude{-180.0, 180.0};
+    Annotations annotations;
+    for (int i = 0; i < 1000; ++i) {
+        annotations.push_back(at(latitude(random), longitude(random)));
+    }
+    const auto unplaceable = at(95.0, 0.0);
+    annotations.insert(annotations.begin() + 500, unplaceable);
+    show(annotations);
+    m_map->setVisibleMapRectAnimated({{0, 0}, {mapkit::kWorldSize, mapkit::kWorldSize}}, false);
+    endAnimation();
+    std::int64_t counted = 0;
+    for (const auto& annotation : m_map->displayedAnnotations()) {
+        counted += annotation->cluster()->numberOfChildren();
+    }
+    EXPECT_EQ(counted, 1000);
+    EXPECT_FALSE(m_map->clusterAnnotationForOriginalAnnotation(*unplaceable));
+}
+
 TEST_F(ClusterMapViewTest, PooledAnnotationsKeptPastTheirTreeHoldNoNode) {
     show(aroundOslo(40));
     const auto old = m_map->displayedAnnotations();

@@ -134,9 +134,15 @@ TEST(KQMapClusterSelection, ClusterWhosePositionLiesOutsideTheRectangleIsDropped
 
 TEST(KQMapClusterSelection, ClusterWhoseRectangleHasNoWidthIsFound) {
     // All points share one longitude, so every cluster's rectangle has width 0.
+    // Four of them are the root's grandchildren, each holding four of the points.
     const auto root = buildTree(line(16));
     const Nodes shown = root->findChildrenInMapRect(4, between({60.2, 9.9}, {59.9, 10.1}));
-    EXPECT_FALSE(shown.empty());
+    Nodes grandchildren;
+    for (const KQMapCluster* child : root->children()) {
+        for (const KQMapCluster* grandchild : child->children())
+            grandchildren.push_back(grandchild);
+    }
+    EXPECT_EQ(shown, grandchildren);
 }
 
 } // namespace

@@ -10,6 +10,24 @@ namespace {
 using namespace cluster_test;
 using mapkit::MapPoint;
 
+// An annotation that can be moved after its tree was built.
+class MovingAnnotation final : public mapkit::Annotation {
+public:
+    explicit MovingAnnotation(location::Coordinate2D coordinate) : m_coordinate{coordinate} {}
+    location::Coordinate2D coordinate() const override { return m_coordinate; }
+    void moveTo(location::Coordinate2D coordinate) { m_coordinate = coordinate; }
+
+private:
+    location::Coordinate2D m_coordinate;
+};
+
+std::vector<KQMapPointAnnotation> pointsOf(const Annotations& annotations) {
+    std::vector<KQMapPointAnnotation> points;
+    for (const auto& annotation : annotations)
+        points.push_back(KQMapPointAnnotation::initWithAnnotation(annotation));
+    return points;
+}
+
 TEST(KQMapClusterTree, EmptyListGivesAnEmptyRoot) {
     const auto root = buildTree({});
     EXPECT_FALSE(mapkit::isValidCoordinate(root->clusterCoordinate()));
@@ -42,6 +60,23 @@ TEST(KQMapClusterTree, OneAnnotationGivesALeafWithTheAnnotationsOwnCoordinateAnd
     const auto silent = buildTree({at(60.0, 10.0)});
     EXPECT_EQ(silent->title(), std::nullopt);
     EXPECT_EQ(silent->subtitle(), std::nullopt);
+}
+
+TEST(KQMapClusterTree, ALeafKeepsThePlaceItWasMadeWithWhenItsAnnotationMoves) {
+    const location::Coordinate2D oslo{59.91, 10.75};
+    const location::Coordinate2D bergen{60.39, 5.32};
+    const auto alone = std::make_shared<MovingAnnotation>(oslo);
+    const auto lone = buildTree({alone});
+    const auto paired = std::make_shared<MovingAnnotation>(oslo);
+    const auto pair = buildTree({paired, at(61.0, 10.75)});
+    alone->moveTo(bergen);
+    paired->moveTo(bergen);
+    EXPECT_EQ(lone->clusterCoordinate(), oslo);
+    const auto children = pair->children();
+    ASSERT_EQ(children.size(), 2u);
+    const KQMapCluster* leaf =
+        children[0]->annotation()->annotation() == paired ? children[0] : children[1];
+    EXPECT_EQ(leaf->clusterCoordinate(), oslo);
 }
 
 TEST(KQMapClusterTree, TwoAnnotationsSplitAlongTheirAxisAroundTheirMidpoint) {
@@ -132,6 +167,85 @@ TEST(KQMapClusterTree, DirectionUsesTheEigenvectorOnlyAboveTheCovarianceThreshol
         EXPECT_EQ(belowLeft, c.belowGoesLeft) << "Sxy " << c.sxy;
         EXPECT_EQ(left.front(), a[0]);
     }
+}
+
+TEST(KQMapClusterTree, TiltedElongatedSetSplitsAlongItsPrincipalAxis) {
+    // Long along a line through the first two points, thin across it. On the principal axis
+    // the third point projects positively and goes left with the first; on the mirror image of
+    // the axis about the diagonal, the fourth would go left instead.
+    const Annotations a = atExactOffsets({{9, 5}, {-9, -5}, {3, -4}, {-3, 4}});
+    const auto root = buildTree(a);
+    const auto children = root->children();
+    ASSERT_EQ(children.size(), 2u);
+    EXPECT_THAT(under(children[0]), testing::UnorderedElementsAre(a[0], a[2]));
+    EXPECT_THAT(under(children[1]), testing::UnorderedElementsAre(a[1], a[3]));
+}
+
+TEST(KQMapClusterTree, SpreadOfExactlyTheThresholdSplitsByProjection) {
+    // 10,000 points, most on the mean. Across one axis four points lie half a unit off, so that
+    // axis's sum is 1 and its share per point exactly 1e-4: not below the threshold, so the
+    // points split by their projection and not into halves. Along the other axis two points
+    // lie ten units off; the one on the positive side goes left alone.
+    struct Case {
+        const char* what;
+        bool thinInX;
+    };
+    for (const Case c : {Case{"thin in x", true}, Case{"thin in y", false}}) {
+        std::vector<MapPoint> offsets = {{0.5, 0},  {-0.5, 0}, {0.5, 0},
+                                         {-0.5, 0}, {0, -10},  {0, 10}};
+        if (!c.thinInX) {
+            for (MapPoint& offset : offsets)
+                offset = {offset.y, offset.x};
+        }
+        offsets.resize(10'000, MapPoint{0, 0});
+        const Annotations a = atExactOffsets(offsets);
+        const auto root = buildTree(a);
+        const auto children = root->children();
+        ASSERT_EQ(children.size(), 2u) << c.what;
+        EXPECT_EQ(under(children[0]), Annotations{a[5]}) << c.what;
+        EXPECT_EQ(children[1]->numberOfChildren(), 9'999) << c.what;
+    }
+}
+
+TEST(KQMapClusterTree, ASplitThatLeavesASideEmptyTakesHalves) {
+    // A point without a place on the map, given to a node directly, makes every projection
+    // NaN, and NaN is not positive: all points would go right. The halves keep the tree whole.
+    const Annotations a = {at(60.0, 10.0), at(61.0, 11.0), at(95.0, 10.0)};
+    const auto node =
+        KQMapCluster::initWithAnnotationsAtDepthInMapRectGammaClusterTitleShowSubtitle(
+            pointsOf(a), 0, {{0, 0}, {1, 1}}, 1.0, "%d", true);
+    const auto children = node->children();
+    ASSERT_EQ(children.size(), 2u);
+    EXPECT_EQ(under(children[0]), Annotations{a[0]});
+    EXPECT_EQ(under(children[1]), (Annotations{a[1], a[2]}));
+    EXPECT_EQ(children[1]->children().size(), 2u);
+}
+
+TEST(KQMapClusterTree, AnnotationsWithoutAPlaceOnTheMapAreLeftOut) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Annotations good = {at(70.37, 31.11, "Vardø"), at(69.73, 30.05, "Kirkenes"),
+                              at(78.22, 15.65, "Longyearbyen"), at(59.91, 10.75, "Oslo")};
+    for (const location::Coordinate2D bad : {location::Coordinate2D{95.0, 0.0},
+                                             {-90.5, 10.0},
+                                             {60.0, 180.5},
+                                             {60.0, -200.0},
+                                             {nan, 10.0},
+                                             {60.0, nan}}) {
+        SCOPED_TRACE(testing::Message() << bad.latitude << " " << bad.longitude);
+        Annotations all = good;
+        all.insert(all.begin() + 1, std::make_shared<TestAnnotation>(bad));
+        const auto root = buildTree(all);
+        const auto clean = buildTree(good);
+        EXPECT_EQ(root->numberOfChildren(), 4);
+        EXPECT_EQ(root->originalAnnotations(), clean->originalAnnotations());
+        EXPECT_EQ(root->clusterCoordinate(), clean->clusterCoordinate());
+        EXPECT_EQ(root->mapRect(), clean->mapRect());
+        EXPECT_FALSE(root->isRootClusterForAnnotation(all[1].get()));
+    }
+    // Nothing but such annotations: the empty root.
+    const auto none = buildTree({at(95.0, 0.0)});
+    EXPECT_TRUE(none->originalAnnotations().empty());
+    EXPECT_EQ(none->clusterCoordinate(), mapkit::kInvalidCoordinate);
 }
 
 TEST(KQMapClusterTree, SquareCornersSplitByTheirMapY) {

@@ -1,8 +1,12 @@
 #include "platform/dispatch/Queue.h"
 
 #include <atomic>
+#include <cerrno>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -93,6 +97,34 @@ TEST(BackgroundQueue, RunsBlocksConcurrently) {
         std::this_thread::sleep_for(1ms);
     }
     EXPECT_GE(most, 2);
+}
+
+// The scheduling policy and nice value of the thread that runs a block on the queue.
+struct Priority {
+    int policy;
+    int nice;
+};
+Priority priorityOfABlockOn(dispatch::Queue& queue) {
+    Priority priority{};
+    queue.sync([&] {
+        priority.policy = sched_getscheduler(0);
+        errno = 0;
+        priority.nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    });
+    return priority;
+}
+
+TEST(BackgroundQueue, RunsItsBlocksAtTheLowestPriorityWhileSerialQueuesKeepTheirs) {
+    auto queue = dispatch::backgroundQueue();
+    for (int i = 0; i < 8; ++i) {
+        const Priority background = priorityOfABlockOn(*queue);
+        // Idle scheduling where the system allows it, else the weakest nice value.
+        EXPECT_TRUE(background.policy == SCHED_IDLE || background.nice == 19)
+            << "policy " << background.policy << ", nice " << background.nice;
+    }
+    const Priority serial = priorityOfABlockOn(*dispatch::createSerialQueue("myQ"));
+    EXPECT_EQ(serial.policy, sched_getscheduler(0));
+    EXPECT_EQ(serial.nice, getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())));
 }
 
 TEST(MainQueue, RunsBlocksOnlyWhenDrainedOnTheMainThread) {

@@ -80,16 +80,19 @@ TEST(MarkerViewTest, IconNameAndDistanceAreLaidOutUnderTheIconsMiddle) {
     auto icon = std::dynamic_pointer_cast<ui::ImageView>(marker->subviews()[0]);
     ASSERT_TRUE(icon);
     EXPECT_EQ(icon->image(), ui::Image::imageNamed("icon_transmitter.png"));
+    // The bundle's picture is as wide as the marker, its mast drawn in the middle: the icon's
+    // middle is the marker's, which the layout puts on the transmitter's direction.
     const ui::Size size = icon->image()->size();
-    ASSERT_EQ(size, (ui::Size{40, 40})); // the bundle's picture
-    EXPECT_EQ(icon->frame(), ui::makeRect(0, 0, 40, 40));
+    ASSERT_EQ(size, (ui::Size{200, 40}));
+    EXPECT_EQ(icon->frame(), ui::makeRect(0, 0, 200, 40));
+    EXPECT_EQ(icon->frame().midX(), marker->bounds().midX());
 
     const auto name = labelAt(*marker, 1);
     const auto distance = labelAt(*marker, 2);
     ASSERT_TRUE(name && distance);
     EXPECT_EQ(distance, marker->lblDistance());
-    EXPECT_EQ(name->frame(), ui::makeRect(-80, 40, 200, 40));
-    EXPECT_EQ(distance->frame(), ui::makeRect(-80, 80, 200, 40));
+    EXPECT_EQ(name->frame(), ui::makeRect(0, 40, 200, 40));
+    EXPECT_EQ(distance->frame(), ui::makeRect(0, 80, 200, 40));
     EXPECT_EQ(name->text(), "Tryvann");
     EXPECT_EQ(distance->text(), "15.00 km");
     for (const auto& label : {name, distance}) {
@@ -114,6 +117,9 @@ TEST(MarkerViewTest, SatelliteMarkerShowsItsNameAndNoDistance) {
     ASSERT_TRUE(name);
     const ui::Size size = icon->image()->size();
     EXPECT_EQ(name->frame(), ui::makeRect(size.width / 2 - 100, size.height, 200, 40));
+    // The dish, like the mast, in the middle of a picture as wide as the marker.
+    EXPECT_EQ(size, (ui::Size{200, 40}));
+    EXPECT_EQ(icon->frame().midX(), marker->bounds().midX());
     EXPECT_EQ(name->text(), "Satellite");
     EXPECT_EQ(name->textColor(), ui::Color::white());
 

@@ -31,6 +31,9 @@ namespace shell {
 class ShellWindow final : public QRasterWindow {
 public:
     ShellWindow(ui::Application& application, Painter& painter);
+    ~ShellWindow() override;
+    ShellWindow(const ShellWindow&) = delete;
+    ShellWindow& operator=(const ShellWindow&) = delete;
 
     // The key's effect on the simulated device or the map on screen; false for a key that has
     // none.
@@ -64,6 +67,9 @@ private:
     bool m_dragging{false};
     bool m_inBackground{false};
     QString m_title;
+    // Qt's window emits its last visibility change from its own destructor, after this
+    // class's part has gone; the handler is cut off before that.
+    QMetaObject::Connection m_visibilityHandler;
 };
 
 } // namespace shell

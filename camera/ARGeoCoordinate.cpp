@@ -37,12 +37,9 @@ void ARGeoCoordinate::calibrateUsingOrigin(const location::Location& origin) {
 
 float ARGeoCoordinate::angleFromCoordinateToCoordinate(const location::Coordinate2D& from,
                                                        const location::Coordinate2D& to) {
-    const float dLat = static_cast<float>(to.latitude - from.latitude);
-    const float dLon = static_cast<float>(to.longitude - from.longitude);
-    if (dLon > 0 || dLon < 0) {
-        const float q = dLat / dLon;
-        const float a = static_cast<float>(std::numbers::pi / 2 - std::atan(double{q}));
-        return dLon > 0 ? a : static_cast<float>(double{a} + std::numbers::pi);
-    }
-    return dLat < 0 ? static_cast<float>(std::numbers::pi) : 0.0f;
+    const double degrees = location::geodesicInitialBearing(from, to);
+    const float radians = static_cast<float>(degrees * std::numbers::pi / 180);
+    // Just west of north the nearest float can be a little above a full turn; the layout
+    // expects directions below it.
+    return double{radians} < 2 * std::numbers::pi ? radians : 0.0f;
 }

@@ -26,9 +26,8 @@ public:
     // without a position keeps its numbers.
     void calibrateUsingOrigin(const location::Location& origin);
 
-    // The direction of `to` as seen from `from`, radians clockwise from north, in single
-    // precision. Degrees of latitude and longitude are taken as plane coordinates of the same
-    // length.
+    // The direction of `to` as seen from `from`: the initial bearing of the geodesic on WGS84,
+    // radians clockwise from true north in [0, 2pi), in single precision.
     static float angleFromCoordinateToCoordinate(const location::Coordinate2D& from,
                                                  const location::Coordinate2D& to);
 

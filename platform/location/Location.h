@@ -40,5 +40,8 @@ private:
 
 // The geodesic distance in metres between two coordinates on WGS84.
 double geodesicDistance(const Coordinate2D& a, const Coordinate2D& b);
+// The direction in which the geodesic from `from` to `to` on WGS84 sets out, degrees clockwise
+// from true north, [0, 360). Coincident positions give 0.
+double geodesicInitialBearing(const Coordinate2D& from, const Coordinate2D& to);
 
 } // namespace location

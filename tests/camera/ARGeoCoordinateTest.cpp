@@ -4,6 +4,7 @@
 #include "platform/location/Location.h"
 #include "platform/ui/View.h"
 
+#include <GeographicLib/Geodesic.hpp>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
@@ -141,56 +142,121 @@ TEST(ARGeoCoordinateTest, PointStraightAboveLiesDueNorth) {
     EXPECT_EQ(point->radialDistance(), 1000.0);
 }
 
-TEST(ARGeoCoordinateTest, CalibrationStoresTheSinglePrecisionDirection) {
-    auto point = ARGeoCoordinate::coordinateWithLocationLocationTitle(Location{65.56, 19.1536}, "");
-    point->calibrateUsingOrigin(Location{65.5292, 19.2156});
-    EXPECT_EQ(point->azimuth(), 5.173452377319336);
+// GeographicLib's own answer, widened from the single precision the camera keeps: the initial
+// bearing of the WGS84 geodesic, turned into [0, 2pi).
+double geodesicAzimuth(const Coordinate2D& from, const Coordinate2D& to) {
+    double metres = 0;
+    double startAzimuth = 0;
+    double endAzimuth = 0;
+    GeographicLib::Geodesic::WGS84().Inverse(from.latitude, from.longitude, to.latitude,
+                                             to.longitude, metres, startAzimuth, endAzimuth);
+    return single(std::fmod(startAzimuth + 360, 360) * pi / 180);
 }
 
 struct DirectionCase {
     Coordinate2D from;
     Coordinate2D to;
-    double angle;
 };
 
-TEST(ARGeoCoordinateTest, EightDirectionsFromTheOrigin) {
-    const DirectionCase cases[] = {
-        {{0, 0}, {1, 0}, 0},
-        {{0, 0}, {0, 1}, single(pi / 2)},
-        {{0, 0}, {-1, 0}, single(pi)},
-        {{0, 0}, {0, -1}, single(3 * pi / 2)},
-        {{0, 0}, {1, 1}, single(pi / 4)},
-        {{0, 0}, {-1, 1}, single(3 * pi / 4)},
-        {{0, 0}, {-1, -1}, single(5 * pi / 4)},
-        {{0, 0}, {1, -1}, single(7 * pi / 4)},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(ARGeoCoordinate::angleFromCoordinateToCoordinate(c.from, c.to), c.angle)
-            << c.to.latitude << ", " << c.to.longitude;
+void PrintTo(const DirectionCase& c, std::ostream* os) {
+    *os << "(" << c.from.latitude << ", " << c.from.longitude << ") to (" << c.to.latitude << ", "
+        << c.to.longitude << ")";
+}
+
+class DirectionTest : public testing::TestWithParam<DirectionCase> {};
+
+TEST_P(DirectionTest, IsTheGeodesicsInitialBearingInSinglePrecision) {
+    const DirectionCase& c = GetParam();
+    EXPECT_EQ(ARGeoCoordinate::angleFromCoordinateToCoordinate(c.from, c.to),
+              geodesicAzimuth(c.from, c.to));
+}
+
+// On the equator, at Oslo's and at northern Norway's latitudes: short and long, in every
+// quarter, and one that crosses the antimeridian. A degree of longitude is half a degree of
+// latitude at 60 degrees and a third at 70, so a plane rule misses most of these by degrees.
+INSTANTIATE_TEST_SUITE_P(
+    Latitudes, DirectionTest,
+    testing::Values(DirectionCase{{0, 0}, {1, 1}}, DirectionCase{{0, 0}, {-1, 1}},
+                    DirectionCase{{0, 10}, {-0.3, 9.2}}, DirectionCase{{0, 10}, {0.05, 9.99}},
+                    DirectionCase{{0, 179.9}, {0.1, -179.9}}, DirectionCase{{60, 10}, {61, 11}},
+                    DirectionCase{{60, 10}, {60.1, 10.2}}, DirectionCase{{60, 10}, {59.8, 10.3}},
+                    DirectionCase{{60, 10}, {59.95, 9.7}}, DirectionCase{{60, 10}, {60.2, 9.9}},
+                    DirectionCase{{70, 20}, {70.1, 20.3}}, DirectionCase{{70, 20}, {69.9, 20.1}},
+                    DirectionCase{{70, 20}, {69.8, 19.5}}, DirectionCase{{70, 20}, {70.05, 19.7}},
+                    DirectionCase{{70, 20}, {71, 25}}));
+
+TEST(DirectionTest, DueNorthEastSouthAndWestAreQuarterTurnsAtEveryLatitude) {
+    for (const double latitude : {0.0, 60.0, 70.0}) {
+        const Coordinate2D from{latitude, 10};
+        // East and west along a parallel the geodesic leaves at a right angle to the meridian.
+        const auto angle = [&](Coordinate2D to) {
+            return ARGeoCoordinate::angleFromCoordinateToCoordinate(from, to);
+        };
+        EXPECT_EQ(angle({latitude + 0.1, 10}), 0.0) << latitude;
+        EXPECT_EQ(angle({latitude - 0.1, 10}), single(pi)) << latitude;
+        if (latitude == 0.0) {
+            EXPECT_EQ(angle({0, 10.1}), single(pi / 2));
+            EXPECT_EQ(angle({0, 9.9}), single(3 * pi / 2));
+        } else {
+            EXPECT_NEAR(angle({latitude, 10.1}), pi / 2, 0.1 * pi / 180) << latitude;
+            EXPECT_NEAR(angle({latitude, 9.9}), 3 * pi / 2, 0.1 * pi / 180) << latitude;
+        }
     }
 }
 
-TEST(ARGeoCoordinateTest, DirectionIsWorkedOutInSinglePrecision) {
-    // Each case differs from the same formula in double precision rounded at the end; the
-    // second has its half turn added in double, where adding it in single would differ too.
-    const DirectionCase cases[] = {
-        {{65.5292, 19.2156}, {65.56, 19.1536}, 5.173452377319336},
-        {{63.4382, 9.4965}, {63.556, 9.6159}, 0.7921434640884399},
-        {{58.97, 5.73}, {59.1, 5.6}, 5.497786998748779},
-        {{59.91, 10.75}, {59.87, 10.61}, 4.434089183807373},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(ARGeoCoordinate::angleFromCoordinateToCoordinate(c.from, c.to), c.angle)
-            << c.to.latitude << ", " << c.to.longitude;
-    }
+TEST(DirectionTest, LongitudeIsShorterAwayFromTheEquator) {
+    // One degree north and one east at 60 degrees: about 25.8 degrees east of north, not 45.
+    const double angle = ARGeoCoordinate::angleFromCoordinateToCoordinate({60, 10}, {61, 11});
+    EXPECT_NEAR(angle * 180 / pi, 25.82, 0.01);
 }
 
-TEST(ARGeoCoordinateTest, LongitudeDegreesCountAsMuchAsLatitudeDegrees) {
-    EXPECT_EQ(ARGeoCoordinate::angleFromCoordinateToCoordinate({60, 10}, {61, 11}), single(pi / 4));
-}
-
-TEST(ARGeoCoordinateTest, SamePositionLiesDueNorth) {
+TEST(DirectionTest, SamePositionLiesDueNorth) {
     EXPECT_EQ(ARGeoCoordinate::angleFromCoordinateToCoordinate({60, 10}, {60, 10}), 0.0f);
+}
+
+TEST(DirectionTest, JustWestOfNorthStaysBelowAFullTurn) {
+    // Bearings within a float's step of 360 degrees: each comes out in [0, 2pi).
+    // Observed from the prime meridian, where the smallest longitudes are finest.
+    for (const double east : {-1e-7, -1e-8, -1e-9, -1e-12, -1e-15, -1e-17}) {
+        const double angle = ARGeoCoordinate::angleFromCoordinateToCoordinate({60, 0}, {61, east});
+        EXPECT_GE(angle, 0.0) << east;
+        EXPECT_LT(angle, 2 * pi) << east;
+        const double degrees = location::geodesicInitialBearing({60, 0}, {61, east});
+        EXPECT_GE(degrees, 0.0) << east;
+        EXPECT_LT(degrees, 360.0) << east;
+    }
+}
+
+TEST(DirectionTest, OsloToTryvasshogdaIsAlmostNorthWest) {
+    // The simulated device's default position and the seed row's mast.
+    const Coordinate2D oslo{59.9139, 10.7522};
+    const Coordinate2D tryvasshogda{59.9886, 10.6681};
+    const double angle = ARGeoCoordinate::angleFromCoordinateToCoordinate(oslo, tryvasshogda);
+    EXPECT_EQ(angle, geodesicAzimuth(oslo, tryvasshogda));
+    EXPECT_NEAR(angle * 180 / pi, 330.58, 0.01);
+}
+
+TEST(DirectionTest, CalibrationStoresTheSameDirection) {
+    const Location oslo{Coordinate2D{59.9139, 10.7522}, 20};
+    for (const Coordinate2D to : {Coordinate2D{59.9886, 10.6681}, Coordinate2D{0.0, 9.0},
+                                  Coordinate2D{59.9139, 10.7522}, Coordinate2D{59.5, 11.2}}) {
+        auto point = ARGeoCoordinate::coordinateWithLocationLocationTitle(Location{to, 118}, "");
+        point->calibrateUsingOrigin(oslo);
+        EXPECT_EQ(point->azimuth(),
+                  ARGeoCoordinate::angleFromCoordinateToCoordinate(oslo.coordinate(), to))
+            << to.latitude << ", " << to.longitude;
+    }
+}
+
+TEST(DirectionTest, SatelliteEntryLiesTowardTheSatellitesOwnAzimuth) {
+    // The topocentric azimuth of a geostationary satellite over 9 degrees east, seen from Oslo:
+    // 180 degrees plus atan(tan(lon - 9) / sin(lat)), on a sphere.
+    const double lat = 59.9139 * pi / 180;
+    const double dLon = (10.7522 - 9.0) * pi / 180;
+    const double lookAzimuth = pi + std::atan(std::tan(dLon) / std::sin(lat));
+    const double angle =
+        ARGeoCoordinate::angleFromCoordinateToCoordinate({59.9139, 10.7522}, {0, 9});
+    EXPECT_NEAR(angle, lookAzimuth, 0.05 * pi / 180);
 }
 
 TEST(ARGeoCoordinateTest, PointAndMarkerGoTogetherWhenThePointIsReleased) {

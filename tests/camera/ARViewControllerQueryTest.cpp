@@ -420,14 +420,16 @@ TEST_F(ARViewControllerQueryTest, QueryOnItsWayKeepsTheScreenUntilItHasBeenShown
 TEST_F(ARViewControllerQueryTest, SimulatedDeviceLeadsToAMarkerWhereTheCameraLooks) {
     const Coordinate2D here = m_device->position();
     m_device->setPosition(here, 0);
-    store({{"East", here.latitude, here.longitude + 0.05, 0, 50}});
+    const Coordinate2D eastward{here.latitude, here.longitude + 0.05};
+    store({{"East", eastward.latitude, eastward.longitude, 0, 50}});
     m_device->setPermission(ui::LocationPermission::authorizedWhenInUse);
     m_clock.advance(0);
     ASSERT_TRUE(dispatch::mainQueue().runUntil([&] { return !m_camera->locations().empty(); },
                                                std::chrono::seconds{10}));
     ASSERT_EQ(titles(), (std::vector<std::string>{"East", "Satellite"}));
 
-    m_device->setCameraHeading(90);
+    // Along the parallel, a shade north of due east: where the geodesic to it sets out.
+    m_device->setCameraHeading(location::geodesicInitialBearing(here, eastward));
     m_clock.advance(1); // the heading, and a tilt sample
     const auto east = points().front()->displayView();
     ASSERT_EQ(east->superview(), m_camera->view());

@@ -71,7 +71,7 @@ std::string topScreenClass(ui::Window& window) {
     if (auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(root)) {
         root = navigation->topViewController();
     }
-    return root ? root->className() : std::string{"none"};
+    return root && !root->className().empty() ? root->className() : std::string{"none"};
 }
 
 class Describer {

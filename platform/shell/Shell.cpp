@@ -75,9 +75,14 @@ std::string mainRoadScript(const MainRoad& road) {
     const auto size = ui::SimulatedDevice::shared().profile().screenSize;
     // Where the bar of screen buttons puts its buttons: centred across a bar as wide as the
     // camera picture and 10 points, a quarter of the height apart.
-    const auto camera = ui::Image::imageNamed("icon_ar_down.png")->size();
-    const auto help = ui::Image::imageNamed("icon_help_down.png")->size();
-    const auto map = ui::Image::imageNamed("icon_map_down.png")->size();
+    // A picture that cannot be read has no size; the app itself then tells what is missing.
+    auto sizeOf = [](const char* name) {
+        const auto image = ui::Image::imageNamed(name);
+        return image ? image->size() : ui::Size{};
+    };
+    const auto camera = sizeOf("icon_ar_down.png");
+    const auto help = sizeOf("icon_help_down.png");
+    const auto map = sizeOf("icon_map_down.png");
     const double barCentre = size.width - (camera.width + 10) / 2;
     const int unit = static_cast<int>(size.height * 0.25);
     auto tap = [](double x, double y) {

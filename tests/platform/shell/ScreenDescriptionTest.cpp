@@ -1,5 +1,8 @@
 #include "platform/shell/ScreenDescription.h"
 
+#include "platform/mapkit/AnnotationView.h"
+#include "platform/mapkit/MapView.h"
+#include "platform/mapkit/Region.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Window.h"
@@ -22,6 +25,13 @@ private:
 namespace {
 
 using ui::makeRect;
+
+class Mast final : public mapkit::Annotation {
+public:
+    location::Coordinate2D coordinate() const override { return {59.9139, 10.7522}; }
+    std::optional<std::string> title() const override { return "Mast"; }
+    std::optional<std::string> subtitle() const override { return "Range: 80 km"; }
+};
 
 class ScreenDescriptionTest : public testing::Test {
 protected:
@@ -75,6 +85,27 @@ TEST_F(ScreenDescriptionTest, TheNewestAlertIsToldWithItsButtons) {
     EXPECT_NE(text.find("alert \"CSV ERROR\" \"bad line\" buttons \"OK\" \"Again\"\n"),
               std::string::npos)
         << text;
+}
+
+// A map's pins: where each stands in the window and what it is, and the open callout.
+TEST_F(ScreenDescriptionTest, AMapToldWithItsPinsAndCallout) {
+    auto map = mapkit::MapView::create(makeRect(0, 0, 300, 200));
+    m_screen->addSubview(map);
+    map->setRegionAnimated(
+        mapkit::coordinateRegionMakeWithDistance({59.9139, 10.7522}, 30000, 30000), false);
+    auto mast = std::make_shared<Mast>();
+    map->addAnnotation(mast);
+    ASSERT_TRUE(map->viewForAnnotation(*mast));
+    map->viewForAnnotation(*mast)->setCanShowCallout(true);
+    map->selectAnnotationAnimated(mast, false);
+
+    const auto text = shell::describeScreen(*m_window);
+    EXPECT_NE(text.find("map mapkit::MapView frame 0.0 0.0 300.0 200.0 pins 1\n"
+                        "  pin at 150.0 100.0 coordinate 59.91390 10.75220 title \"Mast\" "
+                        "subtitle \"Range: 80 km\"\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("  callout \"Mast\" \"Range: 80 km\"\n"), std::string::npos) << text;
 }
 
 } // namespace

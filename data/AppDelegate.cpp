@@ -6,11 +6,19 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/NotificationCenter.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
 
 constexpr const char* storeFileName = "TransmittersDB.sqlite";
+
+// Nothing can run without the store; the one line says which file and why before the end.
+[[noreturn]] void endWithoutStore(const std::string& why) {
+    std::fprintf(stderr, "Error = %s\n", why.c_str());
+    std::fflush(stderr);
+    std::abort();
+}
 
 } // namespace
 
@@ -50,9 +58,10 @@ std::shared_ptr<const persistence::Model> AppDelegate::managedObjectModel() {
     if (m_managedObjectModel) {
         return m_managedObjectModel;
     }
-    const auto url = foundation::Bundle::mainBundle().urlForResource("TransmittersDB", "mom");
-    std::string error;
-    m_managedObjectModel = url ? persistence::Model::load(*url, error) : nullptr;
+    const auto& bundle = foundation::Bundle::mainBundle();
+    const auto url = bundle.urlForResource("TransmittersDB", "mom");
+    m_modelError = "TransmittersDB.mom is not in the bundle " + bundle.root().string();
+    m_managedObjectModel = url ? persistence::Model::load(*url, m_modelError) : nullptr;
     return m_managedObjectModel;
 }
 
@@ -60,8 +69,14 @@ std::shared_ptr<persistence::StoreCoordinator> AppDelegate::persistentStoreCoord
     if (m_persistentStoreCoordinator) {
         return m_persistentStoreCoordinator;
     }
-    const auto storeUrl = applicationDocumentsDirectory() / storeFileName;
+    const auto documents = applicationDocumentsDirectory();
+    const auto storeUrl = documents / storeFileName;
     auto& files = foundation::FileManager::defaultManager();
+    std::string problem;
+    // SQLite would only say "unable to open database file"; the file system says why.
+    if (!files.createDirectoryAtPath(documents, &problem)) {
+        endWithoutStore("cannot open " + storeUrl.string() + ": " + problem);
+    }
 
     // Every run starts from the seed. The journal files go even when the store itself is
     // missing: SQLite would replay a left-over log into the fresh copy.
@@ -77,13 +92,22 @@ std::shared_ptr<persistence::StoreCoordinator> AppDelegate::persistentStoreCoord
     // A failed copy is let be: with no file there, opening the store makes an empty one.
     if (const auto seed =
             foundation::Bundle::mainBundle().pathForResource("TransmittersDBCreator", "sqlite")) {
-        files.copyItemAtPath(*seed, storeUrl);
+        // Over a store that could not be removed the copy is meant to fail; any other failed
+        // copy (a full disk) is worth a line, as the store then opens empty.
+        const bool storeLeft = files.fileExistsAtPath(storeUrl);
+        if (!files.copyItemAtPath(*seed, storeUrl, &problem) && !storeLeft) {
+            std::fprintf(stderr, "Error = %s\n", problem.c_str());
+        }
     }
 
-    m_persistentStoreCoordinator = persistence::StoreCoordinator::create(managedObjectModel());
+    auto model = managedObjectModel();
+    if (!model) {
+        endWithoutStore("cannot open " + storeUrl.string() + ": " + m_modelError);
+    }
+    m_persistentStoreCoordinator = persistence::StoreCoordinator::create(std::move(model));
     std::string error;
     if (!m_persistentStoreCoordinator->addSqliteStore(storeUrl, error)) {
-        std::abort();
+        endWithoutStore(error);
     }
     return m_persistentStoreCoordinator;
 }

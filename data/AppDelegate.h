@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 // The application's delegate. It owns the store stack for the life of the process: at launch
 // it replaces the store of the previous run with the seed store, opens it, and hands the one
@@ -32,4 +33,5 @@ private:
     std::shared_ptr<persistence::Context> m_managedObjectContext;
     std::shared_ptr<const persistence::Model> m_managedObjectModel;
     std::shared_ptr<persistence::StoreCoordinator> m_persistentStoreCoordinator;
+    std::string m_modelError;
 };

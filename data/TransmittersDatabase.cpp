@@ -201,6 +201,8 @@ TransmittersDatabase::fetch(const persistence::FetchRequest& request) {
     std::string error;
     auto objects = m_context->executeFetchRequest<Transmitters>(request, error);
     if (!objects) {
+        std::fprintf(stderr, "Error = %s\n", error.c_str());
+        std::fflush(stderr);
         std::abort();
     }
     return std::move(*objects);

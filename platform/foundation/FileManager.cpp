@@ -39,7 +39,13 @@ bool FileManager::removeItemAtPath(const std::filesystem::path& path, std::strin
 bool FileManager::copyItemAtPath(const std::filesystem::path& from, const std::filesystem::path& to,
                                  std::string* error) const {
     std::error_code ec;
+    const bool destinationWasThere = std::filesystem::exists(std::filesystem::symlink_status(to));
     std::filesystem::copy_file(from, to, std::filesystem::copy_options::none, ec);
+    if (ec && !destinationWasThere) {
+        // A copy cut short (a full disk) must not pass for a whole file later.
+        std::error_code ignored;
+        std::filesystem::remove(to, ignored);
+    }
     return report(ec, "cannot copy " + from.string() + " to " + to.string(), error);
 }
 

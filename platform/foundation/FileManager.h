@@ -15,7 +15,8 @@ public:
     bool fileExistsAtPath(const std::filesystem::path& path) const;
     // Removes a file (or an empty folder).
     bool removeItemAtPath(const std::filesystem::path& path, std::string* error = nullptr) const;
-    // Fails, leaving the destination alone, when something already stands there.
+    // Fails, leaving the destination alone, when something already stands there; a copy that
+    // fails midway leaves no partial file behind.
     bool copyItemAtPath(const std::filesystem::path& from, const std::filesystem::path& to,
                         std::string* error = nullptr) const;
     bool createDirectoryAtPath(const std::filesystem::path& path,

@@ -1,5 +1,8 @@
+#include "platform/foundation/AppHome.h"
+#include "platform/foundation/Bundle.h"
 #include "tests/data/DataTestSupport.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -21,7 +24,34 @@ TEST_F(StoreFailureDeathTest, AStoreThatCannotBeOpenedEndsTheProcess) {
             std::ofstream{storePath() / "inside"} << "x";
             app.launch();
         },
-        "");
+        "^Error = cannot open .*/Documents/TransmittersDB.sqlite as a store of the model "
+        "TransmittersDB: .+\n");
+}
+
+// Each way of being unable to open the store ends the process after one line that names the
+// store's path and the reason.
+TEST_F(StoreFailureDeathTest, AnUnusableHomeEndsTheProcessSayingWhy) {
+    EXPECT_DEATH(
+        {
+            LaunchedApp app;
+            const auto documents = foundation::AppHome::root() / "Documents";
+            std::filesystem::remove_all(documents);
+            std::ofstream{documents} << "not a folder";
+            app.launch();
+        },
+        "^Error = cannot open .*/Documents/TransmittersDB.sqlite: cannot make "
+        ".*/Documents: Not a directory\n");
+}
+
+TEST_F(StoreFailureDeathTest, AMissingBundleEndsTheProcessSayingWhy) {
+    EXPECT_DEATH(
+        {
+            ::setenv(foundation::Bundle::environmentVariable, "/nonexistent/bundle", 1);
+            LaunchedApp app;
+            app.launch();
+        },
+        "^Error = cannot open .*/Documents/TransmittersDB.sqlite: TransmittersDB.mom is not in "
+        "the bundle /nonexistent/bundle\n");
 }
 
 TEST_F(StoreFailureDeathTest, AFetchThatFailsEndsTheProcess) {
@@ -32,7 +62,7 @@ TEST_F(StoreFailureDeathTest, AFetchThatFailsEndsTheProcess) {
             executeOnStore("DROP TABLE ZTRANSMITTERS");
             onMyQ([&] { app.database()->getAllTransmitters(); });
         },
-        "");
+        "^Error = .*ZTRANSMITTERS.*\n");
 }
 
 } // namespace

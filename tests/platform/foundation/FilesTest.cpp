@@ -2,8 +2,10 @@
 #include "platform/foundation/FileManager.h"
 #include "tests/support/ScopedHome.h"
 
+#include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <thread>
 
 namespace {
@@ -34,6 +36,52 @@ TEST(FileManager, CopyFailsAndLeavesTheDestinationWhenSomethingStandsThere) {
     EXPECT_TRUE(
         FileManager::defaultManager().copyItemAtPath(dir.path() / "seed", dir.path() / "store"));
     EXPECT_EQ(read(dir.path() / "store"), "seed");
+}
+
+TEST(FileManager, CopyWithoutASourceLeavesTheDestination) {
+    testsupport::ScopedDirectory dir;
+    write(dir.path() / "store", "old");
+    EXPECT_FALSE(
+        FileManager::defaultManager().copyItemAtPath(dir.path() / "none", dir.path() / "store"));
+    EXPECT_EQ(read(dir.path() / "store"), "old");
+}
+
+// A full disk, as the kernel reports it to the writer: the write past the limit fails.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit lowered = m_old;
+        lowered.rlim_cur = bytes;
+        m_set = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    bool set() const { return m_set; }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int){nullptr};
+    bool m_set{false};
+};
+
+TEST(FileManager, CopyCutShortLeavesNoPartialFile) {
+    testsupport::ScopedDirectory dir;
+    write(dir.path() / "seed", std::string(256 * 1024, 's'));
+    std::string error;
+    bool copied = true;
+    {
+        FileSizeLimit limit{16 * 1024};
+        ASSERT_TRUE(limit.set());
+        copied = FileManager::defaultManager().copyItemAtPath(dir.path() / "seed",
+                                                              dir.path() / "store", &error);
+    }
+    EXPECT_FALSE(copied);
+    EXPECT_NE(error.find("store"), std::string::npos) << error;
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "store"));
 }
 
 TEST(FileManager, RemovingAMissingFileFails) {

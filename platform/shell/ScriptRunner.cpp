@@ -249,13 +249,13 @@ bool ScriptRunner::answeredUnexpectedAlert() {
     if (waits && m_next + 1 < m_steps.size() && awaits(m_steps[m_next + 1])) {
         return false;
     }
-    std::string error;
-    if (!snapshot("alert", error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-    }
     const auto layout = m_model.alertLayout(*alert);
     if (layout.buttons.empty()) {
         return false; // nothing to answer it with; the step's own wait ends the walk
+    }
+    std::string error;
+    if (!snapshot("alert", error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
     }
     std::fprintf(stderr, "Walk: the alert \"%s\" came up unexpected; answered \"%s\"\n",
                  alert->title().c_str(), alert->buttonTitles().front().c_str());

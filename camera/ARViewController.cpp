@@ -149,4 +149,7 @@ void ARViewController::generateGeoLocations() {
         }
         m_arController->addCoordinate(std::move(point));
     }
+    // Held still, the device sends neither a heading nor a tilt change that would lay the new
+    // markers out: without this pass the picture stays empty until the user turns.
+    m_arController->updateLocations();
 }

@@ -52,7 +52,7 @@ public:
     void didTouchMarkerView(ui::View&) override {}
 
     // Replaces the engine's points with one per entry, calibrated against the latest fix and
-    // carrying its new marker; they are placed at the engine's next layout pass.
+    // carrying its new marker, and lays them out.
     void generateGeoLocations();
 
     // The transmitters of the last completed query, then the satellite.

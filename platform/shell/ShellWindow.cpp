@@ -145,18 +145,19 @@ void ShellWindow::updateTitle() {
 bool ShellWindow::pressKey(int key, Qt::KeyboardModifiers modifiers) {
     auto& device = SimulatedDevice::shared();
     const double step = modifiers & Qt::ShiftModifier ? 10.0 : 1.0;
+    const int keySteps = modifiers & Qt::ShiftModifier ? 10 : 1;
     switch (key) {
     case Qt::Key_Left:
-        device.setCameraHeading(device.cameraHeading() - step);
+        device.turnByKeySteps(-keySteps);
         break;
     case Qt::Key_Right:
-        device.setCameraHeading(device.cameraHeading() + step);
+        device.turnByKeySteps(keySteps);
         break;
     case Qt::Key_Up:
-        device.setTilt(device.tilt() + step);
+        device.tiltByKeySteps(keySteps);
         break;
     case Qt::Key_Down:
-        device.setTilt(device.tilt() - step);
+        device.tiltByKeySteps(-keySteps);
         break;
     case Qt::Key_Q:
         device.setRoll(device.roll() - step);

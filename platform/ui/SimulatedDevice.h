@@ -91,6 +91,15 @@ public:
     // The camera's elevation above the horizon in degrees: positive looks up, [-90, 90].
     double tilt() const { return m_tilt; }
     void setTilt(double degrees);
+    // One press of a key that turns or tilts the device, in degrees. The compass and the
+    // camera view each wait for a change of one degree, which the view measures against a
+    // heading and a tilt kept in single precision: a step of exactly one degree often falls
+    // short of it by rounding, and the markers would then stay where they were.
+    static constexpr double keyStep = 1.5;
+    // Turns the camera by so many key steps, positive clockwise.
+    void turnByKeySteps(int steps) { setCameraHeading(m_cameraHeading + steps * keyStep); }
+    // Tilts the camera by so many key steps, positive up.
+    void tiltByKeySteps(int steps) { setTilt(m_tilt + steps * keyStep); }
     // The turn about the camera's axis in degrees, positive turning the top to the right,
     // [-180, 180].
     double roll() const { return m_roll; }

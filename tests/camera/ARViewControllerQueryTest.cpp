@@ -157,7 +157,7 @@ protected:
     std::shared_ptr<AugmentedRealityController> m_engine;
 };
 
-TEST_F(ARViewControllerQueryTest, FirstFixStartsAQueryAndNoLayoutPass) {
+TEST_F(ARViewControllerQueryTest, FirstFixStartsAQueryWhoseMarkersAreLaidOutWhenShown) {
     store({{"Near", 60.05, 10.0, 120, 50}});
     ASSERT_NEAR(m_engine->centerCoordinate()->azimuth(), 0, 1e-6); // looking north
     fix(m_user);
@@ -165,13 +165,17 @@ TEST_F(ARViewControllerQueryTest, FirstFixStartsAQueryAndNoLayoutPass) {
     EXPECT_EQ(m_camera->lastUpdateLocation()->coordinate(), m_user.coordinate());
     EXPECT_EQ(m_camera->userLocation()->coordinate(), m_user.coordinate());
     EXPECT_TRUE(m_camera->locations().empty()); // not before the hand-over
+    EXPECT_TRUE(points().empty());
 
     finishQueries();
     EXPECT_EQ(titles(), (std::vector<std::string>{"Near", "Satellite"}));
     ASSERT_EQ(points().size(), 2u);
-    // The markers reach the picture at the next layout pass, not before.
-    EXPECT_EQ(points().front()->displayView()->superview(), nullptr);
-    EXPECT_FALSE(laidOut());
+    // No sensor has moved since: the hand-over itself puts the north marker on the picture.
+    const auto near = points().front()->displayView();
+    EXPECT_EQ(near->superview(), m_camera->view());
+    EXPECT_NEAR(near->frame().midX(), m_camera->view()->bounds().width() / 2, 0.01);
+    EXPECT_TRUE(laidOut());
+    EXPECT_EQ(points().back()->displayView()->superview(), nullptr); // the satellite is south
 }
 
 TEST_F(ARViewControllerQueryTest, NewQueryOnlyAfterMovingMoreThan100MetresFromTheLastOne) {
@@ -339,6 +343,7 @@ TEST_F(ARViewControllerQueryTest, EachQueryReplacesEveryPointAndMarker) {
     }
     ASSERT_EQ(oldPoints.size(), 2u);
     ASSERT_EQ(oldMarkers.front().lock()->superview(), m_camera->view());
+    const std::size_t oldViews = m_camera->view()->subviews().size();
 
     fix(north(m_user, 150)); // the same transmitters
     finishQueries();
@@ -348,9 +353,10 @@ TEST_F(ARViewControllerQueryTest, EachQueryReplacesEveryPointAndMarker) {
         EXPECT_TRUE(oldPoints[i].expired());
         EXPECT_TRUE(oldMarkers[i].expired());
     }
-    // The new markers wait for the next layout pass.
+    // The new markers take the old ones' place at once.
     ASSERT_EQ(points().size(), 2u);
-    EXPECT_EQ(points().front()->displayView()->superview(), nullptr);
+    EXPECT_EQ(points().front()->displayView()->superview(), m_camera->view());
+    EXPECT_EQ(m_camera->view()->subviews().size(), oldViews);
 }
 
 TEST_F(ARViewControllerQueryTest, QueryUsesTheFixItWasSentWithAndTheLastOneSentStays) {
@@ -415,6 +421,43 @@ TEST_F(ARViewControllerQueryTest, QueryOnItsWayKeepsTheScreenUntilItHasBeenShown
     dispatch::mainQueue().drain();
     EXPECT_TRUE(screenGone.expired());
     EXPECT_TRUE(engineGone.expired());
+}
+
+TEST_F(ARViewControllerQueryTest, QueryDoneWhileTheDeviceIsHeldStillPutsItsMarkersOnThePicture) {
+    const Coordinate2D here = m_device->position();
+    m_device->setPosition(here, 0);
+    store({{"North", here.latitude + 0.05, here.longitude, 0, 50}});
+    m_device->setPermission(ui::LocationPermission::authorizedWhenInUse);
+    m_clock.advance(1); // the first heading and tilt sample: nothing after this turns the view
+    const auto bounds = m_camera->view()->bounds();
+    // The north marker of each completed query, where it stands on the picture.
+    const auto shownMarker = [&]() -> std::shared_ptr<ui::View> {
+        const auto marker = points().front()->displayView();
+        EXPECT_EQ(marker->superview(), m_camera->view());
+        EXPECT_FALSE(marker->isHidden());
+        EXPECT_GE(marker->frame().minX(), 0);
+        EXPECT_LE(marker->frame().maxX(), bounds.width());
+        EXPECT_NEAR(marker->frame().midX(), bounds.width() / 2, 0.01);
+        EXPECT_NEAR(marker->frame().minY(), bounds.height() / 2, 0.5);
+        EXPECT_LE(marker->frame().maxY(), bounds.height());
+        return marker;
+    };
+
+    ASSERT_TRUE(dispatch::mainQueue().runUntil([&] { return !m_camera->locations().empty(); },
+                                               std::chrono::seconds{10}));
+    const std::weak_ptr<ui::View> first = shownMarker();
+
+    // A walk of 150 m north: only the position changes, and the next query's markers replace
+    // the first ones on the picture.
+    m_device->moveBy(150, 0);
+    ASSERT_TRUE(dispatch::mainQueue().runUntil(
+        [&] {
+            datatest::onMyQ([] {});
+            return first.expired();
+        },
+        std::chrono::seconds{10}));
+    ASSERT_EQ(titles(), (std::vector<std::string>{"North", "Satellite"}));
+    shownMarker();
 }
 
 TEST_F(ARViewControllerQueryTest, SimulatedDeviceLeadsToAMarkerWhereTheCameraLooks) {

@@ -232,6 +232,59 @@ TEST_F(EngineSensorsTest, CompassHeadingPointsTheCentreWhereTheCameraLooks) {
     }
 }
 
+// What the arrow keys do: a press turns or tilts the simulated device by one key step. From
+// headings and tilts that lie between whole degrees, every press must pass the engine's
+// one-degree tests and move the markers with the compass scale.
+TEST_F(EngineSensorsTest, EveryKeyStepTurnsOrTiltsTheViewAndMovesItsMarkers) {
+    auto point = addPointNorth();
+    const auto& marker = point->displayView();
+    const double across = ui::SimulatedDevice::keyStep * 30;                             // points
+    const double upDown = ui::SimulatedDevice::keyStep * m_view->bounds().height() / 30; // points
+
+    for (const double start : {0.3, 17.7, 89.95, 123.45, 271.9, 359.2}) {
+        m_device->setCameraHeading(start);
+        m_clock.advance(0);
+        for (const int direction : {1, -1}) {
+            for (int press = 0; press < 120; ++press) {
+                SCOPED_TRACE(testing::Message()
+                             << "from " << start << ", at " << m_device->cameraHeading() << " by "
+                             << direction);
+                const std::size_t recentred = m_host->headings.size();
+                const bool shown = marker->superview() != nullptr;
+                const double x = marker->frame().midX();
+                m_device->turnByKeySteps(direction);
+                m_clock.advance(0);
+                ASSERT_EQ(m_host->headings.size(), recentred + 1);
+                const double centre = m_engine->centerCoordinate()->azimuth() / degree;
+                const double apart = std::fmod(std::fabs(centre - m_device->cameraHeading()), 360);
+                EXPECT_NEAR(std::min(apart, 360 - apart), 0, 1e-9);
+                if (shown && marker->superview()) {
+                    EXPECT_NEAR(x - marker->frame().midX(), direction * across, 0.01);
+                }
+            }
+        }
+    }
+
+    m_device->setCameraHeading(0);
+    for (const double start : {-0.3, 0.7, 12.34, -45.6}) {
+        m_device->setTilt(start);
+        m_clock.advance(0.8);
+        for (const int direction : {1, -1}) {
+            for (int press = 0; press < 30; ++press) {
+                SCOPED_TRACE(testing::Message() << "from " << start << ", at " << m_device->tilt()
+                                                << " by " << direction);
+                const float before = m_engine->latestAngle();
+                const double y = marker->frame().minY();
+                m_device->tiltByKeySteps(direction);
+                m_clock.advance(0.8); // the next accelerometer sample
+                ASSERT_NE(m_engine->latestAngle(), before);
+                ASSERT_EQ(marker->superview(), m_view);
+                EXPECT_NEAR(marker->frame().minY() - y, direction * upDown, 0.01);
+            }
+        }
+    }
+}
+
 TEST_F(EngineSensorsTest, EveryFixIsRecalibratedAndForwardedWithoutALayoutPass) {
     auto point = addPointNorth();
     m_clock.advance(0); // the first heading and the first fix

@@ -8,7 +8,9 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Window.h"
 
+#include <array>
 #include <clocale>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -51,20 +53,31 @@ TEST(MarkerViewTest, DistanceIsKilometresWithTwoDecimals) {
     }
 }
 
+// Puts the numeric locale back however the test ends.
+class NumericLocale {
+public:
+    NumericLocale() : m_previous{std::setlocale(LC_NUMERIC, nullptr)} {}
+    ~NumericLocale() { std::setlocale(LC_NUMERIC, m_previous.c_str()); }
+    NumericLocale(const NumericLocale&) = delete;
+    NumericLocale& operator=(const NumericLocale&) = delete;
+
+private:
+    std::string m_previous;
+};
+
 TEST(MarkerViewTest, DistanceKeepsItsPointWhateverTheNumericLocale) {
-    // A locale with a decimal comma, where the machine has one; the C.UTF-8 locale otherwise
-    // shows at least that a locale switch changes nothing.
-    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
-    bool switched = false;
-    for (const char* name : {"nb_NO.UTF-8", "de_DE.UTF-8", "fr_FR.UTF-8", "C.UTF-8"}) {
-        if (std::setlocale(LC_NUMERIC, name)) {
-            switched = true;
-            break;
-        }
-    }
+    const NumericLocale restore;
+    // A locale that writes a decimal comma; scripts/install-deps generates it.
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "nb_NO.UTF-8"), nullptr)
+        << "the locale nb_NO.UTF-8 is missing: run scripts/install-deps";
+    // The locale is in force: the C library's own formatting now writes a comma.
+    std::array<char, 16> printed{};
+    std::snprintf(printed.data(), printed.size(), "%.2f", 1.2345);
+    ASSERT_STREQ(printed.data(), "1,23");
+
     EXPECT_EQ(MarkerView::distanceText(1234.5), "1.23 km");
-    std::setlocale(LC_NUMERIC, previous.c_str());
-    EXPECT_TRUE(switched);
+    EXPECT_EQ(MarkerView::initWithCoordinateDelegate(pointAt(15000), {})->lblDistance()->text(),
+              "15.00 km");
 }
 
 TEST(MarkerViewTest, IconNameAndDistanceAreLaidOutUnderTheIconsMiddle) {
@@ -80,16 +93,19 @@ TEST(MarkerViewTest, IconNameAndDistanceAreLaidOutUnderTheIconsMiddle) {
     auto icon = std::dynamic_pointer_cast<ui::ImageView>(marker->subviews()[0]);
     ASSERT_TRUE(icon);
     EXPECT_EQ(icon->image(), ui::Image::imageNamed("icon_transmitter.png"));
+    // The bundle's picture is as wide as the marker, its mast drawn in the middle: the icon's
+    // middle is the marker's, which the layout puts on the transmitter's direction.
     const ui::Size size = icon->image()->size();
-    ASSERT_EQ(size, (ui::Size{40, 40})); // the bundle's picture
-    EXPECT_EQ(icon->frame(), ui::makeRect(0, 0, 40, 40));
+    ASSERT_EQ(size, (ui::Size{200, 40}));
+    EXPECT_EQ(icon->frame(), ui::makeRect(0, 0, 200, 40));
+    EXPECT_EQ(icon->frame().midX(), marker->bounds().midX());
 
     const auto name = labelAt(*marker, 1);
     const auto distance = labelAt(*marker, 2);
     ASSERT_TRUE(name && distance);
     EXPECT_EQ(distance, marker->lblDistance());
-    EXPECT_EQ(name->frame(), ui::makeRect(-80, 40, 200, 40));
-    EXPECT_EQ(distance->frame(), ui::makeRect(-80, 80, 200, 40));
+    EXPECT_EQ(name->frame(), ui::makeRect(0, 40, 200, 40));
+    EXPECT_EQ(distance->frame(), ui::makeRect(0, 80, 200, 40));
     EXPECT_EQ(name->text(), "Tryvann");
     EXPECT_EQ(distance->text(), "15.00 km");
     for (const auto& label : {name, distance}) {
@@ -114,6 +130,9 @@ TEST(MarkerViewTest, SatelliteMarkerShowsItsNameAndNoDistance) {
     ASSERT_TRUE(name);
     const ui::Size size = icon->image()->size();
     EXPECT_EQ(name->frame(), ui::makeRect(size.width / 2 - 100, size.height, 200, 40));
+    // The dish, like the mast, in the middle of a picture as wide as the marker.
+    EXPECT_EQ(size, (ui::Size{200, 40}));
+    EXPECT_EQ(icon->frame().midX(), marker->bounds().midX());
     EXPECT_EQ(name->text(), "Satellite");
     EXPECT_EQ(name->textColor(), ui::Color::white());
 

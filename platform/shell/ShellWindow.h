@@ -21,8 +21,8 @@ namespace shell {
 // when it gains and loses focus or is minimised and shown again, and lets keys drive the simulated
 // device:
 //
-//   Left / Right    turn the camera 1 degree (Shift: 10)
-//   Up / Down       tilt the camera up / down 1 degree (Shift: 10)
+//   Left / Right    turn the camera 1.5 degrees (Shift: 15)
+//   Up / Down       tilt the camera up / down 1.5 degrees (Shift: 15)
 //   Q / E           roll left / right 1 degree (Shift: 10)
 //   W A S D         walk 10 m north, west, south, east (Shift: 100 m)
 //   O               turn the device to its next orientation

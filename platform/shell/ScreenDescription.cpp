@@ -10,6 +10,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cxxabi.h>
@@ -72,6 +73,18 @@ std::string topScreenClass(ui::Window& window) {
         root = navigation->topViewController();
     }
     return root && !root->className().empty() ? root->className() : std::string{"none"};
+}
+
+bool shows(ui::View& view, const std::string& name) {
+    if (view.isHidden() || view.layer()->presentationOpacity() <= 0.0) {
+        return false;
+    }
+    if (className(view) == name) {
+        return true;
+    }
+    const auto subviews = view.subviews();
+    return std::any_of(subviews.begin(), subviews.end(),
+                       [&](const auto& subview) { return shows(*subview, name); });
 }
 
 class Describer {
@@ -182,6 +195,10 @@ std::string describeScreen(ui::Window& window) {
     window.displayIfNeeded();
     Describer{out}.view(window, ui::Point{}, 0);
     return out.str();
+}
+
+bool showsViewOfClass(ui::Window& window, const std::string& className) {
+    return shows(window, className);
 }
 
 } // namespace shell

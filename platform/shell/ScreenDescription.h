@@ -25,4 +25,7 @@ namespace shell {
 // app's own class or a map is indented under it. Hidden and transparent views are left out.
 std::string describeScreen(ui::Window& window);
 
+// Whether a view of the class (as `describeScreen` names it) is shown.
+bool showsViewOfClass(ui::Window& window, const std::string& className);
+
 } // namespace shell

@@ -96,6 +96,11 @@ std::optional<std::vector<ScriptStep>> parseScript(const std::string& text, std:
             if (!nameAndTimeout(2)) {
                 return fail("wait screen CLASS [TIMEOUT]");
             }
+        } else if (command == "wait" && tokens.size() >= 2 && tokens[1] == "view") {
+            step.kind = Kind::waitView;
+            if (!nameAndTimeout(2)) {
+                return fail("wait view CLASS [TIMEOUT]");
+            }
         } else if (command == "wait" && tokens.size() >= 2 && tokens[1] == "alert") {
             step.kind = Kind::waitAlert;
             if (!numbersFrom(2, 0, 1) || (!step.numbers.empty() && !isSeconds(step.numbers[0]))) {

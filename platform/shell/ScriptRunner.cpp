@@ -36,6 +36,7 @@ const char* kindName(Kind kind) {
     case Kind::waitNotification:
     case Kind::waitScreen:
     case Kind::waitAlert:
+    case Kind::waitView:
         return "wait";
     case Kind::tap:
         return "tap";
@@ -143,6 +144,8 @@ bool ScriptRunner::run(const ScriptStep& step) {
         return topScreenClass(m_model) == step.word || timedOut("screen " + step.word);
     case Kind::waitAlert:
         return m_model.visibleAlert() != nullptr || timedOut("alert");
+    case Kind::waitView:
+        return showsViewOfClass(m_model, step.word) || timedOut("view " + step.word);
     case Kind::tap:
         m_model.tap({step.numbers[0], step.numbers[1]});
         return true;
@@ -245,7 +248,7 @@ bool ScriptRunner::answeredUnexpectedAlert() {
         return false;
     }
     const bool waits = step.kind == Kind::wait || step.kind == Kind::waitNotification ||
-                       step.kind == Kind::waitScreen;
+                       step.kind == Kind::waitScreen || step.kind == Kind::waitView;
     if (waits && m_next + 1 < m_steps.size() && awaits(m_steps[m_next + 1])) {
         return false;
     }

@@ -305,7 +305,7 @@ TEST_F(AppRunTest, FacingATransmitterPutsItsMarkerInTheMiddle) {
                           << bearing
                           << "\n"
                              "tilt 0\n"
-                             "wait 1.5\n"
+                             "wait view MarkerView 30\n"
                              "describe "
                           << (work() / "facing.txt").string() << "\nquit\n";
     const auto run = this->run({"--home", home().string(), "--script", script.string(),

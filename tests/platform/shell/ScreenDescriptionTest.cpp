@@ -75,6 +75,9 @@ TEST_F(ScreenDescriptionTest, ViewsAreToldWithTheirFramesInTheWindow) {
               "alert none\n"
               "view TestMarker frame 50.0 50.0 100.0 50.0\n"
               "  label frame 55.0 56.0 80.0 20.0 text \"Mast \\\"A\\\"\\nnorth\"\n");
+    EXPECT_TRUE(shell::showsViewOfClass(*m_window, "TestMarker"));
+    holder->setHidden(true);
+    EXPECT_FALSE(shell::showsViewOfClass(*m_window, "TestMarker"));
 }
 
 TEST_F(ScreenDescriptionTest, TheNewestAlertIsToldWithItsButtons) {

@@ -55,6 +55,7 @@ TEST(ScriptTest, MalformedStepsAreRefusedWithTheirLine) {
         "jump 3",
         "quit now",
         "describe",
+        "wait view",
         // Numbers outside their ranges, refused before they are converted or used.
         "answer 1e300",
         "answer -1",

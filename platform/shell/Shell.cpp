@@ -239,8 +239,8 @@ private:
 std::string flagsHelp() {
     return std::string{
                "  --snapshot DIR           write PNG snapshots, each with its text description,\n"
-               "                           into DIR: after each step of a script, or of the\n"
-               "                           main road's walk\n"
+               "                           into DIR: after each step of a script, or of each\n"
+               "                           screen on the main road's walk\n"
                "  --script FILE            run the event script once the app has launched\n"
                "  --offscreen              draw into no screen, as without a display\n"} +
            ui::SimulatedDevice::flagsHelp();

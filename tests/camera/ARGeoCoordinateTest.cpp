@@ -163,9 +163,9 @@ void PrintTo(const DirectionCase& c, std::ostream* os) {
         << c.to.longitude << ")";
 }
 
-class DirectionTest : public testing::TestWithParam<DirectionCase> {};
+class GeodesicDirectionTest : public testing::TestWithParam<DirectionCase> {};
 
-TEST_P(DirectionTest, IsTheGeodesicsInitialBearingInSinglePrecision) {
+TEST_P(GeodesicDirectionTest, IsTheGeodesicsInitialBearingInSinglePrecision) {
     const DirectionCase& c = GetParam();
     EXPECT_EQ(ARGeoCoordinate::angleFromCoordinateToCoordinate(c.from, c.to),
               geodesicAzimuth(c.from, c.to));
@@ -175,7 +175,7 @@ TEST_P(DirectionTest, IsTheGeodesicsInitialBearingInSinglePrecision) {
 // quarter, and one that crosses the antimeridian. A degree of longitude is half a degree of
 // latitude at 60 degrees and a third at 70, so a plane rule misses most of these by degrees.
 INSTANTIATE_TEST_SUITE_P(
-    Latitudes, DirectionTest,
+    Latitudes, GeodesicDirectionTest,
     testing::Values(DirectionCase{{0, 0}, {1, 1}}, DirectionCase{{0, 0}, {-1, 1}},
                     DirectionCase{{0, 10}, {-0.3, 9.2}}, DirectionCase{{0, 10}, {0.05, 9.99}},
                     DirectionCase{{0, 179.9}, {0.1, -179.9}}, DirectionCase{{60, 10}, {61, 11}},
@@ -185,10 +185,11 @@ INSTANTIATE_TEST_SUITE_P(
                     DirectionCase{{70, 20}, {69.8, 19.5}}, DirectionCase{{70, 20}, {70.05, 19.7}},
                     DirectionCase{{70, 20}, {71, 25}}));
 
-TEST(DirectionTest, DueNorthEastSouthAndWestAreQuarterTurnsAtEveryLatitude) {
+TEST(DirectionTest, NorthAndSouthAreExactEastAndWestExactOnTheEquator) {
     for (const double latitude : {0.0, 60.0, 70.0}) {
         const Coordinate2D from{latitude, 10};
-        // East and west along a parallel the geodesic leaves at a right angle to the meridian.
+        // Off the equator, a point east or west on the same parallel lies a shade poleward of
+        // a quarter turn: the geodesic to it bends back towards the equator.
         const auto angle = [&](Coordinate2D to) {
             return ARGeoCoordinate::angleFromCoordinateToCoordinate(from, to);
         };
@@ -249,8 +250,8 @@ TEST(DirectionTest, CalibrationStoresTheSameDirection) {
 }
 
 TEST(DirectionTest, SatelliteEntryLiesTowardTheSatellitesOwnAzimuth) {
-    // The topocentric azimuth of a geostationary satellite over 9 degrees east, seen from Oslo:
-    // 180 degrees plus atan(tan(lon - 9) / sin(lat)), on a sphere.
+    // The topocentric azimuth of a geostationary satellite over 9 degrees east, where the
+    // entry stands, seen from Oslo: 180 degrees plus atan(tan(lon - 9) / sin(lat)), on a sphere.
     const double lat = 59.9139 * pi / 180;
     const double dLon = (10.7522 - 9.0) * pi / 180;
     const double lookAzimuth = pi + std::atan(std::tan(dLon) / std::sin(lat));

@@ -218,6 +218,40 @@ TEST_F(ARViewControllerQueryTest, NewQueryOnlyAfterMovingMoreThan100MetresFromTh
     }
 }
 
+TEST_F(ARViewControllerQueryTest, FixExactly100MetresFromTheLastQueryOnlyLaysOut) {
+    // Near a 100 m line the geodesic distance moves in steps much coarser than a metre's last
+    // bit; this pair, north-east of (0, 0), lies 100.0 m apart to the last bit.
+    const Location origin{{0, 0}, 0};
+    const Location exactly{{0.00063948578990697877, 0.00063520482907063083}, 0};
+    ASSERT_EQ(exactly.distanceFromLocation(origin), 100.0);
+    store({{"North", 0.05, 0, 0, 50}});
+    fix(origin);
+    finishQueries();
+
+    struct Step {
+        const char* what;
+        Location at;
+        bool queries;
+    };
+    const Step steps[] = {
+        {"exactly 100.0 m", exactly, false},
+        {"back where the query started", origin, false},
+        {"exactly 100.0 m again", exactly, false},
+        {"a few centimetres more", Location{{0.00064, 0.000636}, 0}, true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        laidOut();
+        fix(step.at);
+        EXPECT_EQ(m_camera->lastUpdateLocation()->coordinate(),
+                  (step.queries ? step.at : origin).coordinate());
+        EXPECT_EQ(laidOut(), !step.queries);
+        if (step.queries) {
+            EXPECT_GT(step.at.distanceFromLocation(origin), 100.0);
+        }
+    }
+}
+
 TEST_F(ARViewControllerQueryTest, SmallStepsAddUpToAQuery) {
     store({{"Near", 60.05, 10.0, 120, 50}});
     fix(m_user);

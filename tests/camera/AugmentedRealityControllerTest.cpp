@@ -7,6 +7,7 @@
 #include "platform/ui/View.h"
 #include "tests/support/ScopedDevice.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
 #include <numbers>
@@ -126,6 +127,79 @@ TEST_F(AugmentedRealityControllerTest, WindowWrapsAtNorth) {
         }
         // Neither test moves the stored centre.
         EXPECT_EQ(m_engine->centerCoordinate()->azimuth(), c.center * degree);
+    }
+}
+
+// The value a few units in the last place from `value`, positive steps upwards.
+double stepped(double value, int steps) {
+    for (; steps > 0; --steps) {
+        value = std::nextafter(value, 10.0);
+    }
+    for (; steps < 0; ++steps) {
+        value = std::nextafter(value, -10.0);
+    }
+    return value;
+}
+
+struct EdgeCase {
+    const char* name;
+    double center; // radians, near it
+    double point;  // radians, near it
+    int outwards;  // the way the point leaves the window
+    double x;      // where the point on the edge lands
+};
+
+// A point whose angular distance from the centre is exactly the window's half-width (16
+// degrees here) is in the window, on both sides and across north; the next azimuth out is not.
+// Only near north can a pair lie exactly on the edge: farther round, the difference of two
+// azimuths falls on a grid coarser than the half-width's last bit.
+TEST_F(AugmentedRealityControllerTest, PointExactlyOnTheWindowsEdgeIsShown) {
+    const double halfWidth = 16 * degree;
+    const double full = 2 * std::numbers::pi;
+    const EdgeCase cases[] = {
+        {"right, from north", 0, halfWidth, 1, 720},
+        {"left, across north", halfWidth - 0.2, full - 0.2, -1, -240},
+        {"right, across north", full - 0.1, halfWidth - 0.1, 1, 720},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto distance = [&](double center, double azimuth) {
+            bool betweenNorth = false;
+            return m_engine->findDeltaOfRadianCenterCoordinateAzimuthBetweenNorth(center, azimuth,
+                                                                                  betweenNorth);
+        };
+        // A centre and an azimuth near the case's whose distance is the half-width to the
+        // last bit.
+        double center = c.center;
+        double edge = c.point;
+        bool found = distance(center, edge) == halfWidth;
+        for (int i = -64; i <= 64 && !found; ++i) {
+            for (int j = -64; j <= 64 && !found; ++j) {
+                found = distance(stepped(c.center, i), stepped(c.point, j)) == halfWidth;
+                if (found) {
+                    center = stepped(c.center, i);
+                    edge = stepped(c.point, j);
+                }
+            }
+        }
+        ASSERT_TRUE(found);
+        const double beyond = stepped(edge, c.outwards);
+        ASSERT_GT(distance(center, beyond), halfWidth);
+
+        m_engine->centerCoordinate()->setAzimuth(center);
+        auto point = pointAt(0);
+        point->setAzimuth(edge);
+        EXPECT_TRUE(m_engine->shouldDisplayCoordinate(*point));
+        EXPECT_NEAR(m_engine->pointForCoordinate(*point).x, c.x, 1e-6);
+        m_engine->addCoordinate(point);
+        m_engine->updateLocations();
+        EXPECT_TRUE(shown(point));
+
+        point->setAzimuth(beyond);
+        EXPECT_FALSE(m_engine->shouldDisplayCoordinate(*point));
+        m_engine->updateLocations();
+        EXPECT_FALSE(shown(point));
+        m_engine->removeAllCoordinates();
     }
 }
 

@@ -138,15 +138,44 @@ struct BandCase {
 
 TEST_F(RollWarningLabelTest, BandsAroundLandscapeKeepTheStateBetweenThem) {
     const BandCase cases[] = {
-        {1.20, false, false}, {1.20, true, true},  {1.30, false, false}, {1.30, true, false},
-        {1.90, false, false}, {1.90, true, true},  {2.00, false, true},  {2.00, true, true},
-        {1.10, false, true},  {1.60, true, false}, {-1.20, true, true},  {-1.30, true, false},
+        {1.20, false, false},
+        {1.20, true, true},
+        {1.30, false, false},
+        {1.30, true, false},
+        {1.90, false, false},
+        {1.90, true, true},
+        {2.00, false, true},
+        {2.00, true, true},
+        {1.10, false, true},
+        {1.60, true, false},
+        {-1.20, true, true},
+        {-1.30, true, false},
+        // On the bounds themselves: each belongs to the band that keeps the state.
+        {1.15, false, false},
+        {1.15, true, true},
+        {1.25, false, false},
+        {1.25, true, true},
+        {1.85, false, false},
+        {1.85, true, true},
+        {1.95, false, false},
+        {1.95, true, true},
+        {-1.15, false, false},
+        {-1.95, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << c.average << (c.wasShown ? " from shown" : " from hidden"));
         m_engine->lblWarning()->setAlpha(c.wasShown ? 1 : 0);
+        // A list of its own: angles left from the case before would be averaged in, and their
+        // mixed averages could show or hide the warning on the way.
+        rollSampleQueue() = RollSampleQueue{};
         feed(rolledBy(c.average), 6);
+        // The five angles average to the case's value to the last bit.
+        double sum = 0;
+        for (std::size_t i = 0; i < rollSampleQueue().count(); ++i) {
+            sum += rollSampleQueue().objectAtIndex(i);
+        }
+        ASSERT_EQ(sum / 5, c.average);
         EXPECT_EQ(warningShown(), c.shown);
     }
 }

@@ -1,40 +1,114 @@
+#include "camera/ARGeoCoordinate.h"
 #include "camera/CameraScreens.h"
+#include "camera/SatelliteLookAngle.h"
+#include "camera/Vistrel.h"
 #include "data/AppDelegate.h"
 #include "map/MapScreens.h"
 #include "platform/foundation/AppHome.h"
+#include "platform/location/Location.h"
 #include "platform/shell/Shell.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/SimulatedDevice.h"
 #include "screens/Screens.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <numbers>
 #include <string>
 #include <vector>
 
 namespace {
 
-void printUsage() {
-    std::fprintf(stderr,
-                 "Usage: transmitter-finder [flags]\n"
-                 "  --home DIR               keep the app's files in DIR\n%s",
-                 shell::flagsHelp().c_str());
+void printUsage(std::FILE* out) {
+    std::fprintf(
+        out,
+        "Usage: transmitter-finder [flags]\n"
+        "\n"
+        "With a display the app opens a window. Without one (no DISPLAY and no WAYLAND_DISPLAY,\n"
+        "or QT_QPA_PLATFORM naming offscreen, minimal, vnc, ...), or with --snapshot and no\n"
+        "--script, it walks its main road by itself, writes a snapshot of every screen, prints\n"
+        "where they are and ends.\n"
+        "\n"
+        "Flags:\n"
+        "  -h, --help               print this and end\n"
+        "  --home DIR               keep the app's files in DIR (also TRANSMITTER_FINDER_HOME)\n"
+        "%s"
+        "\n"
+        "Keys in the window:\n"
+        "  Left / Right             turn the camera 1.5 degrees (Shift: 15)\n"
+        "  Up / Down                tilt the camera up / down 1.5 degrees (Shift: 15)\n"
+        "  Q / E                    roll left / right 1 degree (Shift: 10)\n"
+        "  W A S D                  walk 10 m north, west, south, east (Shift: 100 m)\n"
+        "  O                        turn the device to its next orientation\n"
+        "  L                        switch location services on or off\n"
+        "  + / -                    zoom the map in / out (also the wheel; drag to pan)\n"
+        "\n"
+        "Files, all in the app's home (--home, else TRANSMITTER_FINDER_HOME, else\n"
+        "$XDG_DATA_HOME/transmitter-finder, else ~/.local/share/transmitter-finder):\n"
+        "  Documents/TransmittersDB.sqlite   the store, copied afresh from the seed at each start\n"
+        "  Documents/coordinates.csv         the list from the last download; imported after\n"
+        "                                    it, and when the bucket cannot be reached\n"
+        "  defaults.ini                      the app's saved flags (download state)\n"
+        "  settings.ini                      the cloud settings below\n"
+        "  Caches/snapshots/                 snapshots when no --snapshot folder is given\n"
+        "\n"
+        "Cloud settings (the environment wins over settings.ini, name by name):\n"
+        "  TRANSMITTER_FINDER_AWS_ACCESS_KEY_ID, or aws_access_key_id in settings.ini\n"
+        "  TRANSMITTER_FINDER_AWS_SECRET_ACCESS_KEY, or aws_secret_access_key\n"
+        "  TRANSMITTER_FINDER_S3_ENDPOINT, or s3_endpoint: another S3-compatible server\n"
+        "                           (plain http only on loopback)\n"
+        "  Without a key pair the list check fails and the store keeps the seed rows, or the\n"
+        "  rows of a stored Documents/coordinates.csv.\n",
+        shell::flagsHelp().c_str());
+}
+
+constexpr double degreesPerRadian = 180.0 / std::numbers::pi;
+
+// The transmitter on Tryvasshøgda, the one in sight from the default position in Oslo, and
+// the satellite's entry (whose height the camera screen takes from the look angle).
+const location::Location walkTransmitter{{59.9886, 10.6681}, 118};
+constexpr location::Coordinate2D satellitePosition{0.0, 9.0};
+
+// Where the camera screen shows a point, seen from where the device is: the heading and tilt
+// that put its marker in the middle of the picture.
+shell::CameraStop facing(const std::string& name, const location::Location& point) {
+    const auto& device = ui::SimulatedDevice::shared();
+    const location::Location fix{device.position(), device.altitude()};
+    auto coordinate = ARGeoCoordinate::coordinateWithLocationLocationTitle(point, name);
+    coordinate->calibrateUsingOrigin(fix);
+    return {name, coordinate->azimuth() * degreesPerRadian,
+            coordinate->inclination() * degreesPerRadian};
+}
+
+// The walk without anyone at the screen: it looks at a transmitter, then up at the satellite.
+shell::MainRoad mainRoad() {
+    const auto& device = ui::SimulatedDevice::shared();
+    const location::Location fix{device.position(), device.altitude()};
+    return {Vistrel::deviceSupportsAR(),
+            {facing("camera-transmitter", walkTransmitter),
+             facing("camera-satellite",
+                    location::Location{satellitePosition, satelliteMarkerAltitude(fix)})}};
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> arguments{argv + 1, argv + argc};
+    for (const auto& argument : arguments) {
+        if (argument == "--help" || argument == "-h") {
+            printUsage(stdout);
+            return 0;
+        }
+    }
     std::string error;
     if (!foundation::AppHome::configureFromArguments(arguments, error) ||
-        !shell::installHost(arguments, error)) {
-        std::fprintf(stderr, "transmitter-finder: %s\n", error.c_str());
-        printUsage();
+        !shell::installHost(arguments, error, mainRoad)) {
+        std::fprintf(stderr, "transmitter-finder: %s (see --help)\n", error.c_str());
         return 2;
     }
     if (!arguments.empty()) {
-        std::fprintf(stderr, "transmitter-finder: unknown flag \"%s\"\n",
+        std::fprintf(stderr, "transmitter-finder: unknown flag \"%s\" (see --help)\n",
                      arguments.front().c_str());
-        printUsage();
         return 2;
     }
     registerScreenClasses();

@@ -19,6 +19,15 @@ std::optional<double> number(const std::string& text) {
     return value;
 }
 
+// Longer than any run a script drives; keeps a time well inside what a timer counts.
+constexpr double kLongestWait = 24 * 60 * 60;
+// Taps land on the window; this keeps a point far outside it still an ordinary number.
+constexpr double kFarthestTap = 100000;
+
+bool isSeconds(double value) {
+    return value >= 0 && value <= kLongestWait;
+}
+
 } // namespace
 
 std::optional<std::vector<ScriptStep>> parseScript(const std::string& text, std::string& error) {
@@ -69,7 +78,7 @@ std::optional<std::vector<ScriptStep>> parseScript(const std::string& text, std:
             step.word = tokens[from];
             if (tokens.size() == from + 2) {
                 auto timeout = number(tokens[from + 1]);
-                if (!timeout || *timeout < 0) {
+                if (!timeout || !isSeconds(*timeout)) {
                     return false;
                 }
                 step.timeout = *timeout;
@@ -87,9 +96,14 @@ std::optional<std::vector<ScriptStep>> parseScript(const std::string& text, std:
             if (!nameAndTimeout(2)) {
                 return fail("wait screen CLASS [TIMEOUT]");
             }
+        } else if (command == "wait" && tokens.size() >= 2 && tokens[1] == "view") {
+            step.kind = Kind::waitView;
+            if (!nameAndTimeout(2)) {
+                return fail("wait view CLASS [TIMEOUT]");
+            }
         } else if (command == "wait" && tokens.size() >= 2 && tokens[1] == "alert") {
             step.kind = Kind::waitAlert;
-            if (!numbersFrom(2, 0, 1)) {
+            if (!numbersFrom(2, 0, 1) || (!step.numbers.empty() && !isSeconds(step.numbers[0]))) {
                 return fail("wait alert [TIMEOUT]");
             }
             if (!step.numbers.empty()) {
@@ -97,19 +111,23 @@ std::optional<std::vector<ScriptStep>> parseScript(const std::string& text, std:
             }
         } else if (command == "wait") {
             step.kind = Kind::wait;
-            if (!numbersFrom(1, 1, 1) || step.numbers[0] < 0) {
-                return fail("wait SECONDS");
+            if (!numbersFrom(1, 1, 1) || !isSeconds(step.numbers[0])) {
+                return fail("wait SECONDS (up to a day)");
             }
         } else if (command == "tap") {
             step.kind = Kind::tap;
-            if (!numbersFrom(1, 2, 2)) {
+            if (!numbersFrom(1, 2, 2) || std::abs(step.numbers[0]) > kFarthestTap ||
+                std::abs(step.numbers[1]) > kFarthestTap) {
                 return fail("tap X Y");
             }
         } else if (command == "answer") {
             step.kind = Kind::answer;
             step.timeout = 3.0;
-            if (!numbersFrom(1, 1, 2) || step.numbers[0] < 0) {
-                return fail("answer INDEX [TIMEOUT]");
+            // The index becomes an integer: a whole number, and a small one.
+            if (!numbersFrom(1, 1, 2) || step.numbers[0] < 0 || step.numbers[0] >= 100 ||
+                step.numbers[0] != std::floor(step.numbers[0]) ||
+                (step.numbers.size() == 2 && !isSeconds(step.numbers[1]))) {
+                return fail("answer INDEX [TIMEOUT] (INDEX a whole number from 0 to 99)");
             }
             if (step.numbers.size() == 2) {
                 step.timeout = step.numbers[1];
@@ -127,10 +145,18 @@ std::optional<std::vector<ScriptStep>> parseScript(const std::string& text, std:
             if (!numbersFrom(1, 1, 1)) {
                 return fail(command + " DEGREES");
             }
+            if (step.kind == Kind::tilt && std::abs(step.numbers[0]) > 90) {
+                return fail("tilt DEGREES, within -90 and 90");
+            }
+            if (step.kind == Kind::roll && std::abs(step.numbers[0]) > 180) {
+                return fail("roll DEGREES, within -180 and 180");
+            }
         } else if (command == "position") {
             step.kind = Kind::position;
             if (!numbersFrom(1, 2, 3) || std::abs(step.numbers[0]) > 90 ||
-                std::abs(step.numbers[1]) > 180) {
+                std::abs(step.numbers[1]) > 180 ||
+                (step.numbers.size() == 3 &&
+                 (step.numbers[2] < -1000 || step.numbers[2] > 100000))) {
                 return fail("position LAT LON [ALT]");
             }
         } else if (command == "orientation") {
@@ -164,6 +190,12 @@ std::optional<std::vector<ScriptStep>> parseScript(const std::string& text, std:
                                             "0123456789-_") != std::string::npos) {
                 return fail("a snapshot name takes letters, digits, '-' and '_' only");
             }
+        } else if (command == "describe") {
+            step.kind = Kind::describe;
+            if (tokens.size() != 2) {
+                return fail("describe FILE");
+            }
+            step.word = tokens[1];
         } else if (command == "quit") {
             step.kind = Kind::quit;
             if (tokens.size() != 1) {

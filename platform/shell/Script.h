@@ -12,6 +12,7 @@ namespace shell {
 //   wait notification NAME [TIMEOUT]      until NAME is posted (each post is waited for once)
 //   wait screen CLASS [TIMEOUT]           until a screen of that storyboard class is on top
 //   wait alert [TIMEOUT]                  until an alert is up
+//   wait view CLASS [TIMEOUT]             until a view of that class is shown (e.g. MarkerView)
 //   tap X Y                               a tap at the point of the window
 //   answer INDEX [TIMEOUT]                taps button INDEX of the alert that is up or comes
 //                                         within TIMEOUT (3 s); goes on when none comes
@@ -21,16 +22,23 @@ namespace shell {
 //   orientation NAME                      portrait, upside-down, landscape-left, ...
 //   services on|off                       location services
 //   permission undetermined|denied|granted
-//   snapshot [NAME]                       writes the window as a PNG picture
+//   snapshot [NAME]                       writes the window as a PNG picture, and beside it
+//                                         NAME.txt, what is on screen as text
+//   describe FILE                         writes what is on screen as text into FILE
 //   quit                                  ends the app
 //
 // A wait that runs out of time ends the script with an error. TIMEOUT defaults to 10 seconds.
+// Numbers are checked against their ranges as the script is read: seconds and timeouts up to a
+// day, an alert's button index a whole number below 100, tilt within -90 and 90, roll within
+// -180 and 180, a position on the globe and an altitude within -1000 and 100000 m, a tap within
+// -100000 and 100000 points.
 struct ScriptStep {
     enum class Kind {
         wait,
         waitNotification,
         waitScreen,
         waitAlert,
+        waitView,
         tap,
         answer,
         key,
@@ -42,12 +50,13 @@ struct ScriptStep {
         services,
         permission,
         snapshot,
+        describe,
         quit,
     };
 
     Kind kind{Kind::wait};
     int line{0};
-    // The name, class, key, orientation, switch, permission or snapshot name.
+    // The name, class, key, orientation, switch, permission, snapshot name or file.
     std::string word;
     std::vector<double> numbers;
     double timeout{10.0};

@@ -1,8 +1,9 @@
 #include "platform/shell/ScriptRunner.h"
 
 #include "platform/dispatch/Queue.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/shell/NotificationRecorder.h"
 #include "platform/shell/Painter.h"
+#include "platform/shell/ScreenDescription.h"
 #include "platform/shell/ShellWindow.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
@@ -12,6 +13,8 @@
 #include <QCoreApplication>
 #include <QKeySequence>
 #include <cstdio>
+#include <fstream>
+#include <map>
 
 namespace shell {
 
@@ -33,6 +36,7 @@ const char* kindName(Kind kind) {
     case Kind::waitNotification:
     case Kind::waitScreen:
     case Kind::waitAlert:
+    case Kind::waitView:
         return "wait";
     case Kind::tap:
         return "tap";
@@ -56,6 +60,8 @@ const char* kindName(Kind kind) {
         return "permission";
     case Kind::snapshot:
         return "snapshot";
+    case Kind::describe:
+        return "describe";
     case Kind::quit:
         return "quit";
     }
@@ -64,24 +70,23 @@ const char* kindName(Kind kind) {
 
 } // namespace
 
-ScriptRunner::ScriptRunner(std::vector<ScriptStep> steps, Options options, ShellWindow& window,
-                           Painter& painter, ui::Window& model)
-    : m_steps{std::move(steps)}, m_options{std::move(options)}, m_window{window},
-      m_painter{painter}, m_model{model} {
-    for (const auto& step : m_steps) {
-        if (step.kind == Kind::waitNotification && !m_posted.contains(step.word)) {
-            m_posted.emplace(step.word, std::make_unique<std::atomic<int>>(0));
+std::set<std::string> ScriptRunner::awaitedNotifications(const std::vector<ScriptStep>& steps) {
+    std::set<std::string> names;
+    for (const auto& step : steps) {
+        if (step.kind == Kind::waitNotification) {
+            names.insert(step.word);
         }
     }
-    for (auto& [name, count] : m_posted) {
-        foundation::NotificationCenter::defaultCenter().addObserver(
-            this, name, [counter = count.get()](const auto&) { ++*counter; });
-    }
-    QObject::connect(&m_timer, &QTimer::timeout, [this] { advance(); });
+    return names;
 }
 
-ScriptRunner::~ScriptRunner() {
-    foundation::NotificationCenter::defaultCenter().removeObserver(this);
+ScriptRunner::ScriptRunner(std::vector<ScriptStep> steps, Options options,
+                           NotificationRecorder& posts, ShellWindow& window, Painter& painter,
+                           ui::Window& model)
+    : m_steps{std::move(steps)}, m_options{std::move(options)}, m_window{window},
+      m_painter{painter}, m_posts{posts}, m_model{model} {
+    // The timer is the runner's own member, so the connection goes with the runner.
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { advance(); });
 }
 
 void ScriptRunner::start() {
@@ -96,6 +101,9 @@ void ScriptRunner::advance() {
             m_stepTime.start();
         }
         dispatch::mainQueue().drain();
+        if (m_options.answerUnexpectedAlerts && answeredUnexpectedAlert()) {
+            return; // the next round goes on with the same step
+        }
         if (!run(step)) {
             return;
         }
@@ -130,18 +138,14 @@ bool ScriptRunner::run(const ScriptStep& step) {
     switch (step.kind) {
     case Kind::wait:
         return elapsed >= step.numbers[0];
-    case Kind::waitNotification: {
-        auto& consumed = m_consumed[step.word];
-        if (m_posted.at(step.word)->load() > consumed) {
-            ++consumed;
-            return true;
-        }
-        return timedOut("notification " + step.word);
-    }
+    case Kind::waitNotification:
+        return m_posts.take(step.word) || timedOut("notification " + step.word);
     case Kind::waitScreen:
         return topScreenClass(m_model) == step.word || timedOut("screen " + step.word);
     case Kind::waitAlert:
         return m_model.visibleAlert() != nullptr || timedOut("alert");
+    case Kind::waitView:
+        return showsViewOfClass(m_model, step.word) || timedOut("view " + step.word);
     case Kind::tap:
         m_model.tap({step.numbers[0], step.numbers[1]});
         return true;
@@ -151,6 +155,7 @@ bool ScriptRunner::run(const ScriptStep& step) {
             return elapsed >= step.timeout; // none came: go on
         }
         const auto layout = m_model.alertLayout(*alert);
+        // A whole number from 0 to 99, as the script was read.
         const auto index = static_cast<std::size_t>(step.numbers[0]);
         if (index >= layout.buttons.size()) {
             fail(step, "the alert has no button " + std::to_string(index));
@@ -201,9 +206,20 @@ bool ScriptRunner::run(const ScriptStep& step) {
                              : step.word == "denied" ? ui::LocationPermission::denied
                                                      : ui::LocationPermission::notDetermined);
         return true;
-    case Kind::snapshot:
-        snapshot(step.word);
+    case Kind::snapshot: {
+        std::string error;
+        if (!snapshot(step.word, error)) {
+            fail(step, error);
+        }
         return true;
+    }
+    case Kind::describe: {
+        std::string error;
+        if (!describe(step.word, error)) {
+            fail(step, error);
+        }
+        return true;
+    }
     case Kind::quit:
         m_ended = true;
         m_timer.stop();
@@ -213,33 +229,92 @@ bool ScriptRunner::run(const ScriptStep& step) {
     return true;
 }
 
+bool ScriptRunner::answeredUnexpectedAlert() {
+    auto alert = m_model.visibleAlert();
+    if (!alert) {
+        return false;
+    }
+    // An alert is expected by a step that answers or awaits one, and by the wait just before
+    // such a step; an answer expects only an alert that has the button it asks for.
+    auto awaits = [](const ScriptStep& step) {
+        return step.kind == Kind::answer || step.kind == Kind::waitAlert;
+    };
+    const auto& step = m_steps[m_next];
+    const auto buttons = alert->buttonTitles().size();
+    if (step.kind == Kind::answer && static_cast<std::size_t>(step.numbers[0]) < buttons) {
+        return false;
+    }
+    if (step.kind == Kind::waitAlert) {
+        return false;
+    }
+    const bool waits = step.kind == Kind::wait || step.kind == Kind::waitNotification ||
+                       step.kind == Kind::waitScreen || step.kind == Kind::waitView;
+    if (waits && m_next + 1 < m_steps.size() && awaits(m_steps[m_next + 1])) {
+        return false;
+    }
+    const auto layout = m_model.alertLayout(*alert);
+    if (layout.buttons.empty()) {
+        return false; // nothing to answer it with; the step's own wait ends the walk
+    }
+    std::string error;
+    if (!snapshot("alert", error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+    }
+    std::fprintf(stderr, "Walk: the alert \"%s\" came up unexpected; answered \"%s\"\n",
+                 alert->title().c_str(), alert->buttonTitles().front().c_str());
+    m_model.tap({layout.buttons.front().midX(), layout.buttons.front().midY()});
+    m_window.update();
+    return true;
+}
+
 void ScriptRunner::finishStep(const ScriptStep& step) {
     m_window.updateTitle();
     m_window.update();
-    if (m_options.snapshotEachStep && step.kind != Kind::snapshot) {
-        snapshot(kindName(step.kind));
+    if (m_options.snapshotEachStep && step.kind != Kind::snapshot && !m_ended) {
+        std::string error;
+        if (!snapshot(kindName(step.kind), error)) {
+            fail(step, error);
+        }
     }
 }
 
 void ScriptRunner::fail(const ScriptStep& step, const std::string& message) {
     std::fprintf(stderr, "Script line %d (%s): %s\n", step.line, step.text.c_str(),
                  message.c_str());
-    snapshot("failed");
     m_ended = true;
+    std::string error;
+    if (!snapshot("failed", error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+    }
     m_timer.stop();
     QCoreApplication::exit(1);
 }
 
-void ScriptRunner::snapshot(const std::string& name) {
-    std::error_code error;
-    std::filesystem::create_directories(m_options.snapshotFolder, error);
+bool ScriptRunner::snapshot(const std::string& name, std::string& error) {
+    std::error_code made;
+    std::filesystem::create_directories(m_options.snapshotFolder, made);
     char number[16];
     std::snprintf(number, sizeof number, "%03d-", ++m_snapshots);
     const auto path = m_options.snapshotFolder / (number + name + ".png");
     dispatch::mainQueue().drain();
     if (!m_painter.render(m_model).save(QString::fromStdString(path.string()), "PNG")) {
-        std::fprintf(stderr, "Could not write the snapshot %s\n", path.c_str());
+        error = "could not write the snapshot " + path.string() +
+                (made ? " (" + made.message() + ")" : std::string{});
+        return false;
     }
+    return describe(std::filesystem::path{path}.replace_extension(".txt"), error);
+}
+
+bool ScriptRunner::describe(const std::filesystem::path& file, std::string& error) {
+    dispatch::mainQueue().drain();
+    std::ofstream out{file, std::ios::trunc};
+    out << describeScreen(m_model);
+    out.close();
+    if (!out) {
+        error = "could not write " + file.string();
+        return false;
+    }
+    return true;
 }
 
 } // namespace shell

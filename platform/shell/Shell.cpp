@@ -2,6 +2,7 @@
 
 #include "platform/dispatch/Queue.h"
 #include "platform/foundation/AppHome.h"
+#include "platform/shell/NotificationRecorder.h"
 #include "platform/shell/Painter.h"
 #include "platform/shell/QtText.h"
 #include "platform/shell/Script.h"
@@ -17,11 +18,14 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTimer>
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <sstream>
 
 namespace shell {
@@ -34,8 +38,31 @@ extern "C" void requestShellStop(int) {
     g_stopRequested = 1;
 }
 
+// A number as the script reads it, whatever the locale.
+std::string scriptNumber(double value) {
+    char text[64];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    return std::string{text, end};
+}
+
+} // namespace
+
 bool hasDisplay() {
-    for (const char* variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+    if (const char* platform = std::getenv("QT_QPA_PLATFORM"); platform && *platform) {
+        // The first platform of the list, without its options.
+        const std::string first{platform, std::strcspn(platform, ";:")};
+        for (const char* screenless :
+             {"offscreen", "minimal", "minimalegl", "vnc", "vkkhrdisplay"}) {
+            if (first == screenless) {
+                return false;
+            }
+        }
+        // These draw on the machine's own screen, with no display server.
+        if (first == "eglfs" || first == "linuxfb") {
+            return true;
+        }
+    }
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
         const char* value = std::getenv(variable);
         if (value && *value) {
             return true;
@@ -44,55 +71,81 @@ bool hasDisplay() {
     return false;
 }
 
-// The road a user takes through the app, for a run with no one at the screen: through the
-// splash screen to the camera screen, around it, to the map and to the help page.
-std::string mainRoad() {
+std::string mainRoadScript(const MainRoad& road) {
     const auto size = ui::SimulatedDevice::shared().profile().screenSize;
     // Where the bar of screen buttons puts its buttons: centred across a bar as wide as the
     // camera picture and 10 points, a quarter of the height apart.
-    const auto camera = ui::Image::imageNamed("icon_ar_down.png")->size();
-    const auto help = ui::Image::imageNamed("icon_help_down.png")->size();
-    const auto map = ui::Image::imageNamed("icon_map_down.png")->size();
+    // A picture that cannot be read has no size; the app itself then tells what is missing.
+    auto sizeOf = [](const char* name) {
+        const auto image = ui::Image::imageNamed(name);
+        return image ? image->size() : ui::Size{};
+    };
+    const auto camera = sizeOf("icon_ar_down.png");
+    const auto help = sizeOf("icon_help_down.png");
+    const auto map = sizeOf("icon_map_down.png");
     const double barCentre = size.width - (camera.width + 10) / 2;
     const int unit = static_cast<int>(size.height * 0.25);
-    std::ostringstream road;
-    road << "wait screen SplashScreenViewController\n"
-         << "answer 1 3\n" // let the app use the position
-         << "wait 1\nsnapshot splash\n"
-         << "wait notification loadingDataFinished 90\n"
-         << "wait 1\nsnapshot prompt\n"
-         << "tap " << size.width / 2 << " " << size.height / 2 << "\n"
-         << "wait screen ARViewController\n"
-         << "answer 0 3\n" // the camera view's notice
-         << "wait 2\nsnapshot camera\n"
-         << "heading 30\nwait 1.5\nsnapshot camera-turned\n"
-         << "tap " << barCentre << " " << 3 * unit + map.height / 2 << "\n"
-         << "wait screen MapViewController\nwait 3\nsnapshot map\n"
-         << "tap " << barCentre << " " << unit + help.height / 2 << "\n"
-         << "wait screen HelpView\nwait 1\nsnapshot help\n"
-         << "quit\n";
-    return road.str();
+    auto tap = [](double x, double y) {
+        return "tap " + scriptNumber(x) + " " + scriptNumber(y) + "\n";
+    };
+    std::string script = "wait screen SplashScreenViewController\n"
+                         "answer 1 3\n" // let the app use the position, when it asks
+                         "wait 1\nsnapshot splash\n"
+                         "wait notification loadingDataFinished 90\n"
+                         "wait 1\nsnapshot prompt\n" +
+                         tap(size.width / 2, size.height / 2);
+    if (road.cameraView) {
+        script += "wait screen ARViewController\n"
+                  "answer 0 3\n" // the camera view's notice
+                  "wait 2\n";
+        if (road.cameraStops.empty()) {
+            script += "snapshot camera\n";
+        }
+        for (const auto& stop : road.cameraStops) {
+            script += "heading " + scriptNumber(stop.heading) + "\ntilt " +
+                      scriptNumber(stop.tilt) + "\nwait 1.5\nsnapshot " + stop.name + "\n";
+        }
+        script += tap(barCentre, 3 * unit + map.height / 2);
+    } else {
+        script += "answer 0 5\n"; // the notice that there is no camera view leads to the map
+    }
+    script += "wait screen MapViewController\nwait 3\nsnapshot map\n" +
+              tap(barCentre, unit + help.height / 2) +
+              "wait screen HelpView\nwait 1\nsnapshot help\n"
+              "quit\n";
+    return script;
 }
+
+namespace {
 
 class QtHost final : public ui::ApplicationHost {
 public:
     QtHost(std::optional<std::vector<ScriptStep>> script, std::filesystem::path snapshotFolder,
-           bool offscreen)
+           bool offscreen, std::function<MainRoad()> road)
         : m_script{std::move(script)}, m_snapshotFolder{std::move(snapshotFolder)},
-          m_offscreen{offscreen} {}
+          m_offscreen{offscreen}, m_road{std::move(road)} {}
 
     int run(ui::Application& application) override {
         if (m_offscreen) {
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
         }
-        const bool walking = !m_script && m_offscreen;
+        // With no one at the screen, or asked for its snapshots, the app walks by itself.
+        const bool walking = !m_script && (m_offscreen || !m_snapshotFolder.empty());
         if (walking) {
             std::string error;
-            m_script = parseScript(mainRoad(), error);
+            m_script = parseScript(mainRoadScript(m_road ? m_road() : MainRoad{}), error);
+            if (!m_script) {
+                std::fprintf(stderr, "The main road's script is malformed: %s\n", error.c_str());
+                return 1;
+            }
         }
-        const bool eachStep = !m_snapshotFolder.empty();
+        const bool eachStep = !m_snapshotFolder.empty() && !walking;
         if (m_snapshotFolder.empty()) {
             m_snapshotFolder = foundation::AppHome::cachesDirectory() / "snapshots";
+        }
+        if (walking) {
+            std::printf("Walking the main road; snapshots into %s\n", m_snapshotFolder.c_str());
+            std::fflush(stdout);
         }
 
         struct sigaction action {};
@@ -118,6 +171,9 @@ public:
             }
         });
 
+        // From launch on, so that a wait cannot miss a post that came before it began.
+        NotificationRecorder posts{m_script ? ScriptRunner::awaitedNotifications(*m_script)
+                                            : std::set<std::string>{}};
         int code = 0;
         if (!application.launch()) {
             code = 1;
@@ -131,7 +187,7 @@ public:
             elapsed.start();
             const double clockStart = ui::Clock::shared().now();
             QTimer frames;
-            QObject::connect(&frames, &QTimer::timeout, [&] {
+            QObject::connect(&frames, &QTimer::timeout, &window, [&] {
                 if (g_stopRequested) {
                     QCoreApplication::quit();
                     return;
@@ -145,10 +201,11 @@ public:
 
             std::unique_ptr<ScriptRunner> runner;
             if (m_script) {
-                runner = std::make_unique<ScriptRunner>(
-                    std::move(*m_script),
-                    ScriptRunner::Options{m_snapshotFolder, eachStep, m_offscreen}, window, painter,
-                    *application.window());
+                ScriptRunner::Options options{m_snapshotFolder, eachStep, m_offscreen || walking,
+                                              walking};
+                runner =
+                    std::make_unique<ScriptRunner>(std::move(*m_script), std::move(options), posts,
+                                                   window, painter, *application.window());
                 runner->start();
             }
             code = qt.exec();
@@ -157,6 +214,8 @@ public:
             if (runner && runner->snapshotCount() > 0) {
                 std::printf("Snapshots in %s\n", m_snapshotFolder.c_str());
             }
+            // The runner goes before the window it drives.
+            runner.reset();
         }
         application.terminate();
         {
@@ -172,21 +231,23 @@ private:
     std::optional<std::vector<ScriptStep>> m_script;
     std::filesystem::path m_snapshotFolder;
     bool m_offscreen;
+    std::function<MainRoad()> m_road;
 };
 
 } // namespace
 
 std::string flagsHelp() {
     return std::string{
-               "  --snapshot DIR           write the window as PNG into DIR after each "
-               "scripted step\n"
-               "  --script FILE            run the event script once the app has "
-               "launched\n"
-               "  --offscreen              draw into no screen (also without a display)\n"} +
+               "  --snapshot DIR           write PNG snapshots, each with its text description,\n"
+               "                           into DIR: after each step of a script, or of each\n"
+               "                           screen on the main road's walk\n"
+               "  --script FILE            run the event script once the app has launched\n"
+               "  --offscreen              draw into no screen, as without a display\n"} +
            ui::SimulatedDevice::flagsHelp();
 }
 
-bool installHost(std::vector<std::string>& arguments, std::string& error) {
+bool installHost(std::vector<std::string>& arguments, std::string& error,
+                 std::function<MainRoad()> road) {
     if (!ui::SimulatedDevice::shared().configureFromArguments(arguments, error)) {
         return false;
     }
@@ -206,13 +267,19 @@ bool installHost(std::vector<std::string>& arguments, std::string& error) {
                 snapshotFolder = value;
                 continue;
             }
+            std::error_code kind;
+            if (!std::filesystem::is_regular_file(value, kind)) {
+                error = "--script: " + value + " is no readable file" +
+                        (kind ? " (" + kind.message() + ")" : std::string{});
+                return false;
+            }
             std::ifstream in{value};
-            if (!in) {
+            std::stringstream text;
+            text << in.rdbuf();
+            if (!in || in.bad()) {
                 error = "--script: cannot read " + value;
                 return false;
             }
-            std::stringstream text;
-            text << in.rdbuf();
             script = parseScript(text.str(), error);
             if (!script) {
                 error = value + ": " + error;
@@ -225,8 +292,8 @@ bool installHost(std::vector<std::string>& arguments, std::string& error) {
         }
     }
     arguments = std::move(rest);
-    ui::setApplicationHost(
-        std::make_unique<QtHost>(std::move(script), std::move(snapshotFolder), offscreen));
+    ui::setApplicationHost(std::make_unique<QtHost>(std::move(script), std::move(snapshotFolder),
+                                                    offscreen, std::move(road)));
     return true;
 }
 

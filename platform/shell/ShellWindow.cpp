@@ -101,17 +101,22 @@ ShellWindow::ShellWindow(ui::Application& application, Painter& painter)
     setMinimumSize(this->size());
     setMaximumSize(this->size());
     updateTitle();
-    QObject::connect(this, &QWindow::visibilityChanged, [this](QWindow::Visibility visibility) {
-        const bool hidden = visibility == QWindow::Hidden || visibility == QWindow::Minimized;
-        if (hidden && !m_inBackground) {
-            m_inBackground = true;
-            m_application.enterBackground();
-        } else if (!hidden && m_inBackground) {
-            m_inBackground = false;
-            m_application.enterForeground();
-            m_application.becomeActive();
-        }
-    });
+    m_visibilityHandler =
+        QObject::connect(this, &QWindow::visibilityChanged, [this](QWindow::Visibility visibility) {
+            const bool hidden = visibility == QWindow::Hidden || visibility == QWindow::Minimized;
+            if (hidden && !m_inBackground) {
+                m_inBackground = true;
+                m_application.enterBackground();
+            } else if (!hidden && m_inBackground) {
+                m_inBackground = false;
+                m_application.enterForeground();
+                m_application.becomeActive();
+            }
+        });
+}
+
+ShellWindow::~ShellWindow() {
+    QObject::disconnect(m_visibilityHandler);
 }
 
 ui::Window& ShellWindow::model() const {

@@ -21,8 +21,8 @@ namespace shell {
 // when it gains and loses focus or is minimised and shown again, and lets keys drive the simulated
 // device:
 //
-//   Left / Right    turn the camera 1 degree (Shift: 10)
-//   Up / Down       tilt the camera up / down 1 degree (Shift: 10)
+//   Left / Right    turn the camera 1.5 degrees (Shift: 15)
+//   Up / Down       tilt the camera up / down 1.5 degrees (Shift: 15)
 //   Q / E           roll left / right 1 degree (Shift: 10)
 //   W A S D         walk 10 m north, west, south, east (Shift: 100 m)
 //   O               turn the device to its next orientation
@@ -31,6 +31,9 @@ namespace shell {
 class ShellWindow final : public QRasterWindow {
 public:
     ShellWindow(ui::Application& application, Painter& painter);
+    ~ShellWindow() override;
+    ShellWindow(const ShellWindow&) = delete;
+    ShellWindow& operator=(const ShellWindow&) = delete;
 
     // The key's effect on the simulated device or the map on screen; false for a key that has
     // none.
@@ -64,6 +67,9 @@ private:
     bool m_dragging{false};
     bool m_inBackground{false};
     QString m_title;
+    // Qt's window emits its last visibility change from its own destructor, after this
+    // class's part has gone; the handler is cut off before that.
+    QMetaObject::Connection m_visibilityHandler;
 };
 
 } // namespace shell

@@ -2,6 +2,7 @@
 
 #include "platform/dispatch/Queue.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 
@@ -13,6 +14,17 @@ std::mutex g_mutex;
 AlertPresenter g_presenter;
 std::vector<std::shared_ptr<AlertView>> g_shown;
 
+// One line, whatever breaks the message has: "Alert: TITLE: MESSAGE [BUTTON | BUTTON]".
+void writeToConsole(const AlertView& alert) {
+    std::string line = "Alert: " + alert.title() + ": " + alert.message() + " [";
+    for (std::size_t i = 0; i < alert.buttonTitles().size(); ++i) {
+        line += (i > 0 ? " | " : "") + alert.buttonTitles()[i];
+    }
+    line += "]";
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
 void present(const std::shared_ptr<AlertView>& alert) {
     AlertPresenter presenter;
     {
@@ -20,10 +32,10 @@ void present(const std::shared_ptr<AlertView>& alert) {
         g_shown.push_back(alert);
         presenter = g_presenter;
     }
+    // On the console too: a run with no one at the screen shows its alerts there.
+    writeToConsole(*alert);
     if (presenter) {
         presenter(alert);
-    } else {
-        std::fprintf(stderr, "Alert: %s: %s\n", alert->title().c_str(), alert->message().c_str());
     }
 }
 

@@ -50,8 +50,9 @@ private:
     bool m_visible{false};
 };
 
-// Puts alerts on screen; called on the main thread. The window installs its own; the
-// default one keeps them in a list (see shownAlerts) and writes each to the console.
+// Puts alerts on screen; called on the main thread. The window installs its own. Whichever
+// presents it, every alert shown is kept in a list (see shownAlerts) and written to the
+// console as one line: its title, message and button titles.
 using AlertPresenter = std::function<void(const std::shared_ptr<AlertView>&)>;
 void setAlertPresenter(AlertPresenter presenter);
 

@@ -17,11 +17,12 @@ key Shift+Left
 position 59.9 10.75 120
 snapshot camera-view
 wait 0.5
+describe /tmp/screen.txt
 quit
 )",
                                           error);
     ASSERT_TRUE(steps) << error;
-    ASSERT_EQ(steps->size(), 9u);
+    ASSERT_EQ(steps->size(), 10u);
     EXPECT_EQ((*steps)[0].kind, Kind::waitNotification);
     EXPECT_EQ((*steps)[0].word, "loadingDataFinished");
     EXPECT_EQ((*steps)[0].timeout, 60.0);
@@ -34,8 +35,10 @@ quit
     EXPECT_EQ((*steps)[5].numbers.size(), 3u);
     EXPECT_EQ((*steps)[6].word, "camera-view");
     EXPECT_EQ((*steps)[7].kind, Kind::wait);
-    EXPECT_EQ((*steps)[8].kind, Kind::quit);
-    EXPECT_EQ((*steps)[8].line, 10);
+    EXPECT_EQ((*steps)[8].kind, Kind::describe);
+    EXPECT_EQ((*steps)[8].word, "/tmp/screen.txt");
+    EXPECT_EQ((*steps)[9].kind, Kind::quit);
+    EXPECT_EQ((*steps)[9].line, 11);
 }
 
 TEST(ScriptTest, MalformedStepsAreRefusedWithTheirLine) {
@@ -51,6 +54,21 @@ TEST(ScriptTest, MalformedStepsAreRefusedWithTheirLine) {
         "snapshot ../../outside",
         "jump 3",
         "quit now",
+        "describe",
+        "wait view",
+        // Numbers outside their ranges, refused before they are converted or used.
+        "answer 1e300",
+        "answer -1",
+        "answer 1.5",
+        "answer 100",
+        "answer 0 1e300",
+        "wait 1e300",
+        "wait alert 1e300",
+        "wait screen MapViewController 1e300",
+        "tilt 90.5",
+        "roll -181",
+        "position 59 10 1e9",
+        "tap 1e300 10",
     };
     for (const char* line : cases) {
         std::string error;

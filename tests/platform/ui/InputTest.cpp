@@ -174,6 +174,18 @@ TEST_F(InputTest, TheNewestAlertIsOnTopAndTheOlderComesBackAfterIt) {
     EXPECT_EQ(recorder->events, (std::vector<std::string>{"clicked 2:0", "dismissed 2:0"}));
 }
 
+// A run with no one at the screen still sees every alert: the window shows it and the console
+// has it as one line.
+TEST_F(InputTest, AnAlertInTheWindowIsAlsoOneLineOnTheConsole) {
+    auto alert = ui::AlertView::create(
+        "CSV ERROR", "CSV error for city: Oslo\nCord with error: 59 54", {}, "OK", {"Again"});
+    testing::internal::CaptureStderr();
+    alert->show();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Alert: CSV ERROR: CSV error for city: Oslo Cord with error: 59 54 [OK | Again]\n");
+    EXPECT_EQ(m_window->visibleAlert(), alert);
+}
+
 TEST_F(InputTest, ALongMessageWrapsInsideTheAlert) {
     auto alert = ui::AlertView::create(
         "Permissions alert", "In order to have full experience, turn on location in settings.", {},

@@ -92,7 +92,8 @@ TEST_F(CloudCheckAgainstMoto, ListDateDecidesWhetherTheBucketsListIsDownloaded) 
     }
 }
 
-TEST_F(CloudCheckAgainstMoto, EveryObjectIsComparedWithTheListsDateWhateverItsKey) {
+TEST_F(CloudCheckAgainstMoto, EachObjectIsComparedWithItsOwnFileSoTheListStillRefreshes) {
+    // "a.csv" sorts first and is newer than the device's list, but not than the device's a.csv.
     put("a.csv", "bucket's a");
     put("coordinates.csv", newList);
     const auto app = process();
@@ -103,8 +104,31 @@ TEST_F(CloudCheckAgainstMoto, EveryObjectIsComparedWithTheListsDateWhateverItsKe
     const auto finish = app->connectAndWait();
 
     EXPECT_FALSE(finish.onMainThread);
+    EXPECT_EQ(readFile(app->documents() / "a.csv"), "device's a");
+    EXPECT_EQ(readFile(app->documents() / "coordinates.csv"), newList);
+    EXPECT_EQ(app->storedNames(), namesIn(newList));
+
+    // Nothing is due any more: the next check downloads nothing and only posts.
+    const auto next = app->activateAndWait();
+    EXPECT_TRUE(next.onMainThread);
+    EXPECT_EQ(readFile(app->documents() / "a.csv"), "device's a");
+    EXPECT_FALSE(flag("databaseNeedsUpdate"));
+    EXPECT_FALSE(flag("fileDownloadAborted"));
+}
+
+TEST_F(CloudCheckAgainstMoto, AnObjectNewerThanItsOwnFileIsDownloadedWhateverTheListsDate) {
+    put("a.csv", "bucket's a");
+    put("coordinates.csv", newList);
+    const auto app = process();
+    holdOldListDated(*app, 1h);
+    writeFile(app->documents() / "a.csv", "device's a");
+    setModificationTime(app->documents() / "a.csv", lastModified("a.csv") - 1h);
+
+    const auto finish = app->connectAndWait();
+
+    EXPECT_FALSE(finish.onMainThread);
     EXPECT_EQ(readFile(app->documents() / "a.csv"), "bucket's a");
-    EXPECT_EQ(readFile(app->documents() / "coordinates.csv"), oldList) << "next check's object";
+    EXPECT_EQ(readFile(app->documents() / "coordinates.csv"), oldList);
     EXPECT_EQ(app->storedNames(), namesIn(oldList));
 }
 

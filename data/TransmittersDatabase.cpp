@@ -189,11 +189,20 @@ void TransmittersDatabase::updateTransmitters() {
     } catch (...) {
         std::fprintf(stderr, "Error = the import failed\n");
     }
-    foundation::NotificationCenter::defaultCenter().post(loadingDataFinished);
+    // An observer that throws has still been told; the list is in the store all the same.
+    std::exception_ptr observerFailure;
+    try {
+        foundation::NotificationCenter::defaultCenter().post(loadingDataFinished);
+    } catch (...) {
+        observerFailure = std::current_exception();
+    }
     if (replaced) {
         auto& defaults = foundation::UserDefaults::standardUserDefaults();
         defaults.setBoolForKey(false, databaseNeedsUpdate);
         defaults.synchronize();
+    }
+    if (observerFailure) {
+        std::rethrow_exception(observerFailure);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "data/TransmitterList.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -8,9 +9,6 @@
 #include <system_error>
 
 namespace {
-
-// Read at a time; a line longer than this makes the buffer grow to hold it.
-constexpr std::size_t chunkSize = 256 * 1024;
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -46,10 +44,10 @@ bool TransmitterList::nextLine(std::string_view& line) {
             m_end -= m_begin;
             m_begin = 0;
         }
-        if (m_buffer.size() - m_end < chunkSize) {
-            m_buffer.resize(std::max(m_buffer.size() * 2, m_end + chunkSize));
+        if (m_buffer.size() - m_end < m_readSize) {
+            m_buffer.resize(std::max(m_buffer.size() * 2, m_end + m_readSize));
         }
-        const long got = m_source(m_buffer.data() + m_end, chunkSize);
+        const long got = m_source(m_buffer.data() + m_end, m_readSize);
         if (got < 0) {
             m_error = errno != 0 ? errno : EIO;
             m_sourceEnded = true;

@@ -16,7 +16,10 @@ public:
     // on a read error.
     using Source = std::function<long(char* buffer, std::size_t size)>;
 
-    explicit TransmitterList(Source source) : m_source{std::move(source)} {}
+    // Each read asks for `readSize` bytes; a line longer than that makes the buffer grow to hold
+    // it, so that the working set is a few reads and the longest line.
+    explicit TransmitterList(Source source, std::size_t readSize = 256 * 1024)
+        : m_source{std::move(source)}, m_readSize{readSize == 0 ? 1 : readSize} {}
 
     // The next line without its line feed, valid until the next call. The text after the last
     // line feed is a line too (empty when the text ends with one), as a split at every line feed
@@ -37,6 +40,7 @@ public:
 
 private:
     Source m_source;
+    std::size_t m_readSize;
     std::string m_buffer{};
     std::size_t m_begin{0};
     std::size_t m_end{0};

@@ -4,6 +4,8 @@
 #include "tests/support/ScopedHome.h"
 #include "tests/support/s3/FaultServer.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -153,75 +155,101 @@ void clearStorageEnvironment() {
     }
 }
 
+// A home whose Documents hold the list of a million lines.
+fs::path homeWithList(const testsupport::ScopedDirectory& home, const std::string& list) {
+    const auto documents = home.path() / "Documents";
+    fs::create_directories(documents);
+    writeText(documents / "coordinates.csv", list);
+    writeText(home.path() / "import.script", "wait notification loadingDataFinished 240\nquit\n");
+    return documents;
+}
+
+std::string millionLineList() {
+    std::string list = "name;latitude;longitude;height;range\n";
+    list.reserve(48 * listLines);
+    for (std::size_t i = 0; i < listLines; ++i) {
+        list += "Transmitter " + std::to_string(i) + ";" + std::to_string(58 + i % 12) + " " +
+                std::to_string(i % 60) + " 30;" + std::to_string(5 + i % 25) + " " +
+                std::to_string((i / 60) % 60) + " 0;" + std::to_string(50 + i % 300) + ";" +
+                std::to_string(10 + i % 90) + "\n";
+    }
+    return list;
+}
+
+constexpr const char* checkStarts = "the bucket is not reached";
+
 // A check without a key pair fails its listing twice and then imports the stored list: each
 // launch imports the million lines of Documents/coordinates.csv over the seed's rows. Killed at
 // random moments of that import, the store must hold all the seed's rows or all the list's, and
-// the next launch must start (each round's launch is the relaunch after the round before).
+// the next launch must start (each round's launch is the relaunch after the round before). The
+// rounds run in a few homes at once, to keep the test's time within bounds.
 TEST(AppKill, KilledDuringTheImportTheStoreHoldsAllOldOrAllNewRows) {
+    constexpr int lanes = 4;
     clearStorageEnvironment();
-    testsupport::ScopedDirectory home;
-    const auto documents = home.path() / "Documents";
-    fs::create_directories(documents);
-    {
-        std::ofstream list{documents / "coordinates.csv", std::ios::binary};
-        list << "name;latitude;longitude;height;range\n";
-        for (std::size_t i = 0; i < listLines; ++i) {
-            list << "Transmitter " << i << ";" << 58 + i % 12 << " " << i % 60 << " 30;"
-                 << 5 + i % 25 << " " << (i / 60) % 60 << " 0;" << 50 + i % 300 << ";"
-                 << 10 + i % 90 << "\n";
-        }
-        ASSERT_TRUE(list.good());
+    const auto list = millionLineList();
+    std::vector<testsupport::ScopedDirectory> homes(lanes);
+    std::vector<fs::path> stores;
+    for (const auto& home : homes) {
+        stores.push_back(homeWithList(home, list) / "TransmittersDB.sqlite");
     }
-    const auto script = home.path() / "import.script";
-    writeText(script, "wait notification loadingDataFinished 240\nquit\n");
-    const auto store = documents / "TransmittersDB.sqlite";
-    const std::string checkStarts = "the bucket is not reached";
+    const auto script = [&](int lane) { return homes[lane].path() / "import.script"; };
 
     // One whole run: the seed's row count, and how long the import takes from the check's start.
     std::int64_t seedRows = 0;
     Clock::duration importTime{};
     {
-        AppProcess app{home.path(), script};
+        AppProcess app{homes[0].path(), script(0)};
         ASSERT_TRUE(app.started());
         ASSERT_TRUE(app.waitForLog(checkStarts, Clock::now() + 120s)) << app.log();
-        seedRows = rowCount(store);
+        seedRows = rowCount(stores[0]);
         const auto checkStarted = Clock::now();
         ASSERT_TRUE(app.waitForExit(Clock::now() + 240s)) << app.log();
         importTime = Clock::now() - checkStarted;
-        ASSERT_EQ(rowCount(store), static_cast<std::int64_t>(listLines));
+        ASSERT_EQ(rowCount(stores[0]), static_cast<std::int64_t>(listLines));
     }
     ASSERT_GT(seedRows, 0);
     ASSERT_NE(seedRows, static_cast<std::int64_t>(listLines));
 
-    std::mt19937 random{std::random_device{}()};
-    std::uniform_int_distribution<long> moment{
-        0, std::chrono::duration_cast<std::chrono::microseconds>(importTime).count()};
-    int sawOld = 0;
-    int sawNew = 0;
-    for (int round = 0; round < killRounds; ++round) {
-        SCOPED_TRACE("round " + std::to_string(round));
-        AppProcess app{home.path(), script};
-        ASSERT_TRUE(app.started());
-        ASSERT_TRUE(app.waitForLog(checkStarts, Clock::now() + 120s))
-            << "the relaunch did not start\n"
-            << app.log();
-        std::this_thread::sleep_for(std::chrono::microseconds{moment(random)});
-        app.kill();
+    std::atomic<int> sawOld{0};
+    std::atomic<int> sawNew{0};
+    const auto killAtRandomMoments = [&](int lane) {
+        std::mt19937 random{std::random_device{}()};
+        std::uniform_int_distribution<long> moment{
+            0, std::chrono::duration_cast<std::chrono::microseconds>(importTime).count()};
+        for (int round = 0; round < killRounds / lanes; ++round) {
+            const auto where = "lane " + std::to_string(lane) + " round " + std::to_string(round);
+            AppProcess app{homes[lane].path(), script(lane)};
+            if (!app.started() || !app.waitForLog(checkStarts, Clock::now() + 120s)) {
+                ADD_FAILURE() << where << ": the relaunch did not start\n" << app.log();
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds{moment(random)});
+            app.kill();
 
-        const auto rows = rowCount(store);
-        EXPECT_TRUE(rows == seedRows || rows == static_cast<std::int64_t>(listLines))
-            << rows << " rows: neither the seed's " << seedRows << " nor the list's " << listLines;
-        (rows == seedRows ? sawOld : sawNew) += 1;
-        EXPECT_EQ(app.log().find("Sanitizer"), std::string::npos) << app.log();
+            const auto rows = rowCount(stores[lane]);
+            EXPECT_TRUE(rows == seedRows || rows == static_cast<std::int64_t>(listLines))
+                << where << ": " << rows << " rows, neither the seed's " << seedRows
+                << " nor the list's " << listLines;
+            (rows == seedRows ? sawOld : sawNew) += 1;
+            EXPECT_EQ(app.log().find("Sanitizer"), std::string::npos) << where << app.log();
+        }
+        // After the last kill, a launch still goes all the way.
+        AppProcess last{homes[lane].path(), script(lane)};
+        EXPECT_TRUE(last.waitForExit(Clock::now() + 240s)) << "lane " << lane << last.log();
+        EXPECT_EQ(rowCount(stores[lane]), static_cast<std::int64_t>(listLines));
+        EXPECT_EQ(entriesBesideTheStore(stores[lane].parent_path()),
+                  std::vector<std::string>{"coordinates.csv"});
+    };
+    std::vector<std::thread> running;
+    for (int lane = 0; lane < lanes; ++lane) {
+        running.emplace_back(killAtRandomMoments, lane);
     }
+    for (auto& lane : running) {
+        lane.join();
+    }
+    EXPECT_EQ(sawOld + sawNew, killRounds);
     std::printf("killed %d times: %d with the seed's rows, %d with the list's\n", killRounds,
-                sawOld, sawNew);
-
-    // After the last kill, a launch still goes all the way.
-    AppProcess last{home.path(), script};
-    ASSERT_TRUE(last.waitForExit(Clock::now() + 240s)) << last.log();
-    EXPECT_EQ(rowCount(store), static_cast<std::int64_t>(listLines));
-    EXPECT_EQ(entriesBesideTheStore(documents), std::vector<std::string>{"coordinates.csv"});
+                sawOld.load(), sawNew.load());
 }
 
 // Killed while the list's body is arriving, the app leaves no unfinished download behind, and

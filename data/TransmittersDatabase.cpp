@@ -264,10 +264,11 @@ bool TransmittersDatabase::replaceRowsWithList(TransmitterList& list,
     auto& connection = *m_importConnection;
     // The store keeps a write-ahead log: a commit there is all or nothing, and readers keep
     // their snapshot, without a sync to disk at every commit (the log is still synced before
-    // it is copied into the store). Up to 16 MiB of the store's pages stay in memory for the
-    // transaction: a list of the usual size never spills, and a list of any size keeps the
-    // import's memory within bounds.
-    if (!connection.execute("PRAGMA synchronous = NORMAL; PRAGMA cache_size = -16384")) {
+    // it is copied into the store). Up to 40 MiB of the store's pages stay in memory for the
+    // transaction: a list of the usual size never spills, a long one spills few pages (the
+    // latitude and longitude index takes its rows in no order), and a list of any size keeps
+    // the import's memory within bounds.
+    if (!connection.execute("PRAGMA synchronous = NORMAL; PRAGMA cache_size = -40960")) {
         showAlert("DATABASE ERROR", "Database clean error: " + connection.lastErrorMessage());
         return false;
     }

@@ -6,13 +6,16 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/storage/Console.h"
 #include "platform/storage/ServiceConfiguration.h"
 #include "platform/storage/ServiceManager.h"
 #include "platform/storage/Settings.h"
 #include "platform/ui/Application.h"
 
 #include <algorithm>
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -24,7 +27,7 @@ using namespace std::chrono_literals;
 
 constexpr const char* bucket = "kvarnelbux";
 constexpr const char* region = "eu-west-1";
-constexpr const char* listFileName = "coordinates.csv";
+constexpr const char* storeFileName = "TransmittersDB.sqlite";
 constexpr const char* databaseNeedsUpdate = "databaseNeedsUpdate";
 constexpr const char* fileDownloadAborted = "fileDownloadAborted";
 constexpr const char* loadingDataFinished = "loadingDataFinished";
@@ -50,6 +53,14 @@ bool flag(const char* key) {
     return foundation::UserDefaults::standardUserDefaults().boolForKey(key);
 }
 
+// The store that the app has open, and the journals SQLite keeps beside it under its name.
+bool namesTheStore(const fs::path& file) {
+    const std::string name = file.filename().string();
+    const std::string store = storeFileName;
+    return name == store || name == store + "-wal" || name == store + "-shm" ||
+           name == store + "-journal";
+}
+
 // Whether `path` is `folder` or lies below it; both canonical.
 bool liesWithin(const fs::path& path, const fs::path& folder) {
     return std::mismatch(folder.begin(), folder.end(), path.begin(), path.end()).first ==
@@ -58,9 +69,9 @@ bool liesWithin(const fs::path& path, const fs::path& folder) {
 
 // The file in Documents that an object's key names, or nothing when it names none: a key that
 // names a folder (an empty key, one ending in '/' as S3's folder markers do, or one that is
-// Documents itself once its "." and ".." are resolved), and a key whose file would lie outside
+// Documents itself once its "." and ".." are resolved), a key whose file would lie outside
 // Documents (an absolute key, one that climbs out, or one whose folder is reached through a
-// symbolic link that leads out).
+// symbolic link that leads out), and a key that names the open store or one of its journals.
 std::optional<fs::path> targetInDocuments(const fs::path& documents, const std::string& key) {
     const fs::path target = (documents / key).lexically_normal();
     if (!target.has_filename()) {
@@ -75,15 +86,26 @@ std::optional<fs::path> targetInDocuments(const fs::path& documents, const std::
     if (error || !liesWithin(realFolder, realDocuments)) {
         return std::nullopt;
     }
+    if (realFolder == realDocuments && namesTheStore(target)) {
+        return std::nullopt;
+    }
     return target;
 }
 
-// No local list date: an object whose file exists is not counted as newer. Each check
-// downloads one object only, so counting it would download the same first object at every
-// check, and a missing list further down the listing would never be reached.
-bool isNewerThanList(std::chrono::sys_seconds lastModified,
-                     const std::optional<std::chrono::system_clock::time_point>& listDate) {
-    return listDate && lastModified > *listDate;
+// Each object is compared with its own file: were every object compared with the list's date,
+// an object newer than the list would be fetched again at every check (one download per check)
+// and the list behind it never refreshed. A file whose date cannot be read is not counted older.
+bool isNewerThanFile(std::chrono::sys_seconds lastModified,
+                     const std::optional<std::chrono::system_clock::time_point>& fileDate) {
+    return fileDate && lastModified > *fileDate;
+}
+
+// The server's own answer (a wrong key pair says so) is worth a line: it tells a bad key from a
+// dead network. The message holds the status and the server's error code, never the key pair.
+void tellServersAnswer(const storage::Error* error) {
+    if (error && error->kind == storage::ErrorKind::Http) {
+        storage::consoleLine(error->message);
+    }
 }
 
 } // namespace
@@ -96,6 +118,8 @@ void AWSHandler::awsConnection() {
     configuration.setResourceTimeout(g_resourceTimeout);
     configuration.setMaxRetryCount(maxRetryCount);
     storage::ServiceManager::setDefaultConfiguration(configuration);
+    // A download that the end of an earlier run cut off may have left its unfinished file.
+    storage::removeUnfinishedDownloads(foundation::AppHome::documentsDirectory());
 
     updateFileIfNeeded();
 
@@ -109,7 +133,38 @@ void AWSHandler::updateFileIfNeeded() {
     if (cloudCheckRunning.exchange(true)) {
         return;
     }
-    listBucket();
+    runStep("the listing", [] { listBucket(); });
+}
+
+void AWSHandler::runStep(const char* step, const std::function<void()>& run) {
+    try {
+        run();
+    } catch (const std::exception& exception) {
+        storage::consoleLine(std::string{step} + " of the list check failed: " + exception.what());
+        endCheckAfterFailure();
+    } catch (...) {
+        storage::consoleLine(std::string{step} + " of the list check failed");
+        endCheckAfterFailure();
+    }
+}
+
+void AWSHandler::endCheckAfterFailure() {
+    // The step threw before it handed the check on (the import ends the check itself, whatever
+    // throws in it), so nothing has been posted yet.
+    try {
+        dispatch::mainQueue().async([] { postLoadingDataFinished(); });
+        return;
+    } catch (const std::exception& exception) {
+        storage::consoleLine(std::string{"the end of the list check is posted here: "} +
+                             exception.what());
+    }
+    try {
+        foundation::NotificationCenter::defaultCenter().post(loadingDataFinished);
+    } catch (const std::exception& exception) {
+        storage::consoleLine(std::string{"an observer of the list check's end failed: "} +
+                             exception.what());
+    }
+    cloudCheckRunning = false;
 }
 
 void AWSHandler::listBucket() {
@@ -120,13 +175,15 @@ void AWSHandler::listBucket() {
                                       "the storage client is not configured"});
         return;
     }
-    client->listObjects(
-        storage::ListObjectsRequest{bucket},
-        [](const storage::ListObjectsOutcome& listing) { onBucketListed(listing); });
+    client->listObjects(storage::ListObjectsRequest{bucket},
+                        [](const storage::ListObjectsOutcome& listing) {
+                            runStep("the listing's step", [&] { onBucketListed(listing); });
+                        });
 }
 
 void AWSHandler::onBucketListed(const storage::ListObjectsOutcome& listing) {
     if (!listing.succeeded()) {
+        tellServersAnswer(listing.error());
         retryOrImportStoredList();
         return;
     }
@@ -134,13 +191,12 @@ void AWSHandler::onBucketListed(const storage::ListObjectsOutcome& listing) {
     auto& files = foundation::FileManager::defaultManager();
     const auto documents = foundation::AppHome::documentsDirectory();
     for (const auto& object : listing.result().contents) {
-        const auto listDate = files.modificationDate(documents / listFileName);
         const auto target = targetInDocuments(documents, object.key);
         if (!target) {
             continue;
         }
         const bool chosen = !files.fileExistsAtPath(*target) ||
-                            isNewerThanList(object.lastModified, listDate) ||
+                            isNewerThanFile(object.lastModified, files.modificationDate(*target)) ||
                             flag(fileDownloadAborted);
         if (!chosen) {
             continue;
@@ -182,12 +238,13 @@ void AWSHandler::download(storage::DownloadRequest request) {
         return;
     }
     client->download(std::move(request), [](const storage::DownloadOutcome& downloaded) {
-        onFileDownloaded(downloaded);
+        runStep("the download's step", [&] { onFileDownloaded(downloaded); });
     });
 }
 
 void AWSHandler::onFileDownloaded(const storage::DownloadOutcome& downloaded) {
     if (!downloaded.succeeded()) {
+        tellServersAnswer(downloaded.error());
         // "fileDownloadAborted" is set, so a new listing takes its first object.
         retryOrImportStoredList();
         return;
@@ -202,7 +259,15 @@ void AWSHandler::postLoadingDataFinished() {
 }
 
 void AWSHandler::importList() {
-    TransmittersDatabase::transmittersDatabase()->updateTransmitters();
+    // The import posts its one "loadingDataFinished" whatever fails inside it, so what throws
+    // here comes from that post's observers or after it: the check has ended all the same.
+    try {
+        TransmittersDatabase::transmittersDatabase()->updateTransmitters();
+    } catch (const std::exception& exception) {
+        storage::consoleLine(std::string{"the end of the import failed: "} + exception.what());
+    } catch (...) {
+        storage::consoleLine("the end of the import failed");
+    }
     cloudCheckRunning = false;
 }
 

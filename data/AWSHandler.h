@@ -5,13 +5,16 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 
 // Keeps Documents/coordinates.csv in step with the bucket. A check lists the bucket, downloads
-// the first object that is missing in Documents or newer than the local list (the first object
+// the first object that is missing in Documents or newer than its file there (the first object
 // at all while the last download is marked as not completed), and hands over to the import.
+// Keys that name no file in Documents, or name the store or its journals, are passed over.
 // Every check ends with exactly one "loadingDataFinished": the import's own, or one posted on
 // the main queue when no import is owed. Failures are never shown: a failed listing or
-// download is retried once per process, and after that the stored list is imported.
+// download is retried once per process, and after that the stored list is imported. A step
+// that throws ends its check all the same, with one post and the check no longer running.
 //
 // One check runs at a time. The first listing of a check is sent from the main thread; every
 // later step, the import included, runs on the storage client's threads.
@@ -41,6 +44,9 @@ public:
     static bool resetForTesting(std::chrono::milliseconds wait);
 
 private:
+    // Runs one step of a check; when it throws, the check ends there.
+    static void runStep(const char* step, const std::function<void()>& run);
+    static void endCheckAfterFailure();
     static void listBucket();
     static void onBucketListed(const storage::ListObjectsOutcome& listing);
     static void onFileDownloaded(const storage::DownloadOutcome& downloaded);

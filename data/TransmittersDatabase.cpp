@@ -1,18 +1,18 @@
 #include "data/TransmittersDatabase.h"
 
+#include "data/TransmitterList.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 
-#include <array>
 #include <cerrno>
-#include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <limits>
+#include <exception>
+#include <fcntl.h>
+#include <system_error>
+#include <unistd.h>
 
 namespace {
 
@@ -23,147 +23,93 @@ constexpr const char* databaseNeedsUpdate = "databaseNeedsUpdate";
 constexpr const char* listFileName = "coordinates.csv";
 constexpr const char* storeFileName = "TransmittersDB.sqlite";
 constexpr const char* entityName = "Transmitters";
+// Bad coordinates of one import that get an alert of their own.
+constexpr std::size_t csvAlertLimit = 10;
 
 constexpr std::string_view insertSql =
     "INSERT INTO ZTRANSMITTERS (ZRANGE, ZALTITUDE, ZLATITUDE, ZLONGITUDE, ZNAME, Z_ENT, Z_OPT) "
     "VALUES (?, ?, ?, ?, ?, ?, ?)";
 
-// Every part between separators, empty ones included: "a;;b" gives three.
-std::vector<std::string_view> split(std::string_view text, char separator) {
-    std::vector<std::string_view> parts;
-    for (std::size_t start = 0;;) {
-        const auto end = text.find(separator, start);
-        parts.push_back(text.substr(start, end - start));
-        if (end == std::string_view::npos) {
-            return parts;
+// Reads a file from its start, retrying a read that a signal broke off.
+TransmitterList::Source readerOf(int file) {
+    return [file](char* buffer, std::size_t size) -> long {
+        for (;;) {
+            const ssize_t got = ::read(file, buffer, size);
+            if (got >= 0 || errno != EINTR) {
+                return static_cast<long>(got);
+            }
         }
-        start = end + 1;
-    }
+    };
 }
 
-// A transmitter line has exactly five fields, separated by ';'.
-bool splitFiveFields(std::string_view line, std::array<std::string_view, 5>& fields) {
-    std::size_t count = 0;
-    for (std::size_t start = 0;;) {
-        const auto end = line.find(';', start);
-        if (count == fields.size()) {
-            return false;
-        }
-        fields[count++] = line.substr(start, end - start);
-        if (end == std::string_view::npos) {
-            return count == fields.size();
-        }
-        start = end + 1;
-    }
+std::string describe(int error) {
+    return std::generic_category().message(error);
 }
 
-bool readAsciiText(const std::filesystem::path& path, std::string& text, std::string& error) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        error = "The file \"" + path.filename().string() +
-                "\" couldn't be opened: " + std::strerror(errno);
-        return false;
-    }
+// The list is read as ASCII text only when every byte of it is one: the whole file is checked
+// before the store is touched, chunk by chunk, and the file is then read again from its start.
+bool isAsciiText(int file, const std::filesystem::path& path, std::string& error) {
     char buffer[1 << 16];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        text.append(buffer, got);
-    }
-    const bool failed = std::ferror(file);
-    const int reason = errno;
-    std::fclose(file);
-    if (failed) {
-        error = "The file \"" + path.filename().string() +
-                "\" couldn't be read: " + std::strerror(reason);
-        return false;
-    }
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (static_cast<unsigned char>(text[i]) > 127) {
-            char detail[64];
-            std::snprintf(detail, sizeof detail, " (byte 0x%02X at offset %zu)",
-                          static_cast<unsigned char>(text[i]), i);
-            error = "The file \"" + path.filename().string() + "\" couldn't be read as ASCII text" +
-                    detail;
+    const auto read = readerOf(file);
+    for (std::uint64_t offset = 0;;) {
+        const long got = read(buffer, sizeof buffer);
+        if (got < 0) {
+            error = "The file \"" + path.filename().string() +
+                    "\" couldn't be read: " + describe(errno);
             return false;
         }
+        if (got == 0) {
+            break;
+        }
+        for (long i = 0; i < got; ++i) {
+            if (static_cast<unsigned char>(buffer[i]) > 127) {
+                char detail[80];
+                std::snprintf(
+                    detail, sizeof detail, " (byte 0x%02X at offset %llu)",
+                    static_cast<unsigned char>(buffer[i]),
+                    static_cast<unsigned long long>(offset + static_cast<std::uint64_t>(i)));
+                error = "The file \"" + path.filename().string() +
+                        "\" couldn't be read as ASCII text" + detail;
+                return false;
+            }
+        }
+        offset += static_cast<std::uint64_t>(got);
+    }
+    if (::lseek(file, 0, SEEK_SET) != 0) {
+        error =
+            "The file \"" + path.filename().string() + "\" couldn't be read: " + describe(errno);
+        return false;
     }
     return true;
 }
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+// Whether the list was read to its end; a read error is told and the import given up.
+bool readToTheEnd(const TransmitterList& list, const std::filesystem::path& path) {
+    if (list.error() == 0) {
+        return true;
+    }
+    std::fprintf(stderr, "Error = The file \"%s\" couldn't be read: %s\n", path.filename().c_str(),
+                 describe(list.error()).c_str());
+    return false;
 }
 
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
+// Closes the list's file on every way out of the import.
+class OpenFile {
+public:
+    explicit OpenFile(const std::filesystem::path& path)
+        : m_file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)} {}
+    ~OpenFile() {
+        if (m_file >= 0) {
+            ::close(m_file);
+        }
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    int get() const { return m_file; }
 
-// The number a text starts with, as single precision, the way a text's float value reads:
-// leading blanks skipped, then the longest decimal number (sign, digits, point, exponent),
-// 0 when there is none, and the infinity or zero of its sign beyond the float range. The
-// decimal point is always '.', whatever the locale.
-float floatValue(std::string_view text) {
-    std::size_t at = 0;
-    while (at < text.size() && isBlank(text[at])) {
-        ++at;
-    }
-    bool negative = false;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
-        negative = text[at] == '-';
-        ++at;
-    }
-    const auto start = at;
-    std::size_t digits = 0;
-    for (; at < text.size() && isDigit(text[at]); ++at) {
-        ++digits;
-    }
-    if (at < text.size() && text[at] == '.') {
-        for (++at; at < text.size() && isDigit(text[at]); ++at) {
-            ++digits;
-        }
-    }
-    if (digits == 0) {
-        return 0.0f;
-    }
-    bool negativeExponent = false;
-    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
-        auto exponent = at + 1;
-        if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-')) {
-            negativeExponent = text[exponent] == '-';
-            ++exponent;
-        }
-        if (exponent < text.size() && isDigit(text[exponent])) {
-            while (exponent < text.size() && isDigit(text[exponent])) {
-                ++exponent;
-            }
-            at = exponent;
-        } else {
-            negativeExponent = false;
-        }
-    }
-    const char* first = text.data() + start;
-    const char* last = text.data() + at;
-    float value = 0.0f;
-    if (std::from_chars(first, last, value).ec == std::errc::result_out_of_range) {
-        // Beyond the float range, or below its smallest normal value.
-        double wide = 0.0;
-        if (std::from_chars(first, last, wide).ec == std::errc{}) {
-            value = std::fabs(wide) > std::numeric_limits<float>::max()
-                        ? std::numeric_limits<float>::infinity()
-                        : static_cast<float>(wide);
-        } else {
-            value = negativeExponent ? 0.0f : std::numeric_limits<float>::infinity();
-        }
-    }
-    return negative ? -value : value;
-}
-
-// The "%f" form of a single-precision value: six decimals, '.' whatever the locale.
-std::string_view sixDecimals(float value, char (&buffer)[64]) {
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
-                                      std::chars_format::fixed, 6);
-    return {buffer, static_cast<std::size_t>(result.ptr - buffer)};
-}
+private:
+    int m_file{-1};
+};
 
 // The alert steps, sent to the main queue by the import without waiting.
 void showCsvErrorAlert(const std::shared_ptr<TransmittersDatabase>& database,
@@ -235,40 +181,82 @@ TransmittersDatabase::getTransmittersAroundLocation(location::Coordinate2D locat
 }
 
 void TransmittersDatabase::updateTransmitters() {
-    auto& center = foundation::NotificationCenter::defaultCenter();
-    const auto listPath = foundation::AppHome::documentsDirectory() / listFileName;
-    if (!foundation::FileManager::defaultManager().fileExistsAtPath(listPath)) {
-        center.post(loadingDataFinished);
-        return;
+    // Whatever fails on the way (a failed allocation included), the import ends with its one
+    // post, and only a list that is in the store clears the flag.
+    bool replaced = false;
+    try {
+        replaced = importList();
+    } catch (const std::exception& exception) {
+        std::fprintf(stderr, "Error = %s\n", exception.what());
+    } catch (...) {
+        std::fprintf(stderr, "Error = the import failed\n");
     }
-    std::string text;
-    std::string error;
-    if (!readAsciiText(listPath, text, error)) {
-        std::fprintf(stderr, "Error = %s\n", error.c_str());
-        center.post(loadingDataFinished);
-        return;
+    // An observer that throws has still been told; the list is in the store all the same.
+    std::exception_ptr observerFailure;
+    try {
+        foundation::NotificationCenter::defaultCenter().post(loadingDataFinished);
+    } catch (...) {
+        observerFailure = std::current_exception();
     }
-    const bool replaced = replaceRowsWithLines(split(text, '\n'));
-    center.post(loadingDataFinished);
     if (replaced) {
         auto& defaults = foundation::UserDefaults::standardUserDefaults();
         defaults.setBoolForKey(false, databaseNeedsUpdate);
         defaults.synchronize();
     }
+    if (observerFailure) {
+        std::rethrow_exception(observerFailure);
+    }
 }
 
-bool TransmittersDatabase::replaceRowsWithLines(const std::vector<std::string_view>& lines) {
+bool TransmittersDatabase::importList() {
+    const auto listPath = foundation::AppHome::documentsDirectory() / listFileName;
+    if (!foundation::FileManager::defaultManager().fileExistsAtPath(listPath)) {
+        return false;
+    }
+    const OpenFile file{listPath};
+    std::string error;
+    if (file.get() < 0) {
+        error = "The file \"" + listPath.filename().string() +
+                "\" couldn't be opened: " + describe(errno);
+    }
+    if (!error.empty() || !isAsciiText(file.get(), listPath, error)) {
+        std::fprintf(stderr, "Error = %s\n", error.c_str());
+        return false;
+    }
+    TransmitterList list{readerOf(file.get())};
+    return replaceRowsWithList(list, listPath);
+}
+
+bool TransmittersDatabase::replaceRowsWithList(TransmitterList& list,
+                                               const std::filesystem::path& listPath) {
     using persistence::sqlite::Connection;
     std::lock_guard lock{m_importMutex};
     std::string error;
     m_importConnection = Connection::open(foundation::AppHome::documentsDirectory() / storeFileName,
                                           persistence::sqlite::OpenMode::ReadWrite, error);
-    // The connection and its statement last for this import only, whatever way it ends.
+    m_csvAlertsSent = 0;
+    m_untoldCords = 0;
+    m_linesWithUntoldCords = 0;
+    // The connection and its statement last for this import only, whatever way it ends; the
+    // lines whose bad coordinates had no alert of their own are told in one more.
     struct Release {
         TransmittersDatabase& database;
         ~Release() {
             database.m_insertStatement.reset();
             database.m_importConnection.reset();
+            if (database.m_linesWithUntoldCords == 0) {
+                return;
+            }
+            try {
+                database.showAlert("CSV ERROR",
+                                   "CSV errors in " +
+                                       std::to_string(database.m_linesWithUntoldCords) +
+                                       " more lines: each coordinate with an error was stored "
+                                       "as 0");
+            } catch (const std::exception& exception) {
+                // Not even the alert could be queued; the console is all that is left.
+                std::fprintf(stderr, "Error = %s\n", exception.what());
+            }
         }
     } release{*this};
     if (!m_importConnection) {
@@ -278,10 +266,11 @@ bool TransmittersDatabase::replaceRowsWithLines(const std::vector<std::string_vi
     auto& connection = *m_importConnection;
     // The store keeps a write-ahead log: a commit there is all or nothing, and readers keep
     // their snapshot, without a sync to disk at every commit (the log is still synced before
-    // it is copied into the store). Up to 64 MiB of the store's pages stay in memory for the
-    // transaction, so that a long list writes each page once instead of spilling pages and
-    // reading them back; a list of the usual size needs a few.
-    if (!connection.execute("PRAGMA synchronous = NORMAL; PRAGMA cache_size = -65536")) {
+    // it is copied into the store). Up to 40 MiB of the store's pages stay in memory for the
+    // transaction: a list of the usual size never spills, a long one spills few pages (the
+    // latitude and longitude index takes its rows in no order), and a list of any size keeps
+    // the import's memory within bounds.
+    if (!connection.execute("PRAGMA synchronous = NORMAL; PRAGMA cache_size = -40960")) {
         showAlert("DATABASE ERROR", "Database clean error: " + connection.lastErrorMessage());
         return false;
     }
@@ -299,21 +288,34 @@ bool TransmittersDatabase::replaceRowsWithLines(const std::vector<std::string_vi
         showAlert("DATABASE ERROR", "Insert to database error: " + connection.lastErrorMessage());
         return false;
     }
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-        std::array<std::string_view, 5> fields;
-        if (!splitFiveFields(lines[i], fields)) {
+    std::string_view line;
+    // The first line is the header.
+    if (!list.nextLine(line)) {
+        return readToTheEnd(list, listPath) && transaction.commit();
+    }
+    while (list.nextLine(line)) {
+        const auto fields = TransmitterList::fiveFields(line);
+        if (!fields) {
             continue;
         }
-        const float latitude = convertCordsWithName(fields[1], fields[0]);
-        const float longitude = convertCordsWithName(fields[2], fields[0]);
-        if (!insertDataWithAttitiudeAndLongitiudeAboveGroundAndRange(fields[0], latitude, longitude,
-                                                                     fields[3], fields[4]) &&
+        const auto& [name, latitudeText, longitudeText, height, range] = *fields;
+        const auto untoldBefore = m_untoldCords;
+        const float latitude = convertCordsWithName(latitudeText, name);
+        const float longitude = convertCordsWithName(longitudeText, name);
+        if (m_untoldCords != untoldBefore) {
+            ++m_linesWithUntoldCords;
+        }
+        if (!insertDataWithAttitiudeAndLongitiudeAboveGroundAndRange(name, latitude, longitude,
+                                                                     height, range) &&
             !connection.inTransaction()) {
             // SQLite gave the whole transaction up (a full disk, an I/O error): the old rows
             // are back, and the rest of the list must not be added to them.
             std::fprintf(stderr, "Error = %s\n", connection.lastErrorMessage().c_str());
             return false;
         }
+    }
+    if (!readToTheEnd(list, listPath)) {
+        return false;
     }
     if (!transaction.commit()) {
         std::fprintf(stderr, "Error = %s\n", connection.lastErrorMessage().c_str());
@@ -344,11 +346,12 @@ bool TransmittersDatabase::insertDataWithAttitiudeAndLongitiudeAboveGroundAndRan
     char latitudeText[64];
     char longitudeText[64];
     auto& insert = *m_insertStatement;
-    const bool inserted = insert.bindTextNoCopy(1, range) && insert.bindTextNoCopy(2, height) &&
-                          insert.bindTextNoCopy(3, sixDecimals(latitude, latitudeText)) &&
-                          insert.bindTextNoCopy(4, sixDecimals(longitude, longitudeText)) &&
-                          insert.bindTextNoCopy(5, name) && insert.bindInt64(6, 1) &&
-                          insert.bindInt64(7, 1) && insert.step() == StepResult::Done;
+    const bool inserted =
+        insert.bindTextNoCopy(1, range) && insert.bindTextNoCopy(2, height) &&
+        insert.bindTextNoCopy(3, TransmitterList::sixDecimals(latitude, latitudeText)) &&
+        insert.bindTextNoCopy(4, TransmitterList::sixDecimals(longitude, longitudeText)) &&
+        insert.bindTextNoCopy(5, name) && insert.bindInt64(6, 1) && insert.bindInt64(7, 1) &&
+        insert.step() == StepResult::Done;
     if (!inserted) {
         showAlert("DATABASE ERROR",
                   "Insert to database error: " + m_importConnection->lastErrorMessage());
@@ -358,30 +361,21 @@ bool TransmittersDatabase::insertDataWithAttitiudeAndLongitiudeAboveGroundAndRan
 }
 
 float TransmittersDatabase::convertCordsWithName(std::string_view cords, std::string_view name) {
-    std::string_view parts[3];
-    std::size_t count = 0;
-    for (std::size_t start = 0;;) {
-        const auto blank = cords.find(' ', start);
-        if (count < 3) {
-            parts[count] = cords.substr(start, blank - start);
-        }
-        ++count;
-        if (blank == std::string_view::npos) {
-            break;
-        }
-        start = blank + 1;
+    if (const auto degrees = TransmitterList::decimalDegrees(cords)) {
+        return *degrees;
     }
-    if (count < 3) {
-        dispatch::mainQueue().async(
-            [database = shared_from_this(), name = std::string{name}, cords = std::string{cords}] {
-                showCsvErrorAlert(database, name, cords);
-            });
+    // A hostile list may hold millions of bad coordinates: only the first of an import have an
+    // alert of their own, and the lines of the others are told in one alert at its end.
+    if (m_csvAlertsSent >= csvAlertLimit) {
+        ++m_untoldCords;
         return 0.0f;
     }
-    const float degrees = floatValue(parts[0]);
-    const float minutes = floatValue(parts[1]);
-    const float seconds = floatValue(parts[2]);
-    return (degrees + minutes / 60.0f) + seconds / 3600.0f;
+    ++m_csvAlertsSent;
+    dispatch::mainQueue().async(
+        [database = shared_from_this(), name = std::string{name}, cords = std::string{cords}] {
+            showCsvErrorAlert(database, name, cords);
+        });
+    return 0.0f;
 }
 
 void TransmittersDatabase::showAlert(std::string title, std::string message) {

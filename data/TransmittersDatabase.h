@@ -7,6 +7,8 @@
 #include "platform/persistence/Sqlite.h"
 #include "platform/ui/AlertView.h"
 
+#include <cstddef>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -18,6 +20,8 @@
 // the two queries, and the import of the CSV transmitter list, which writes the store's file
 // through a connection of its own. It is the delegate of the import's alerts, and does
 // nothing when they are dismissed.
+class TransmitterList;
+
 class TransmittersDatabase final : public ui::AlertViewDelegate,
                                    public std::enable_shared_from_this<TransmittersDatabase> {
 public:
@@ -44,11 +48,14 @@ public:
     // Replaces the table's rows with those of Documents/coordinates.csv, in one transaction,
     // on the calling thread, and posts "loadingDataFinished" once, whatever happens. Clears
     // "databaseNeedsUpdate" only when the list's rows are in the store; a missing or
-    // unreadable list, or a store that refuses the rows, leaves the old rows in place.
+    // unreadable list, or a store that refuses the rows, leaves the old rows in place. What
+    // fails inside is told on the console ("Error = ..."); only what an observer of the post
+    // throws comes out, once the post and the flag are done.
     void updateTransmitters();
 
     // The import's steps. Degrees, minutes and seconds separated by single blanks, as decimal
-    // degrees in single precision; 0, with an alert, for fewer than three parts.
+    // degrees in single precision; 0, with an alert, for fewer than three parts or a value
+    // beyond single precision. Past the first ten of an import, the alert waits for its end.
     float convertCordsWithName(std::string_view cords, std::string_view name);
     // One row on the import's connection; false, with an alert, when the store refused it.
     bool insertDataWithAttitiudeAndLongitiudeAboveGroundAndRange(std::string_view name,
@@ -62,9 +69,9 @@ private:
     TransmittersDatabase() = default;
 
     std::vector<std::shared_ptr<Transmitters>> fetch(const persistence::FetchRequest& request);
-    // The import between reading the list and posting: whether the list's rows are now the
-    // table's.
-    bool replaceRowsWithLines(const std::vector<std::string_view>& lines);
+    // The import between its start and its post: whether the list's rows are now the table's.
+    bool importList();
+    bool replaceRowsWithList(TransmitterList& list, const std::filesystem::path& listPath);
     void showAlert(std::string title, std::string message);
 
     std::shared_ptr<persistence::Context> m_context;
@@ -75,4 +82,9 @@ private:
     std::mutex m_importMutex;
     std::unique_ptr<persistence::sqlite::Connection> m_importConnection;
     std::optional<persistence::sqlite::Statement> m_insertStatement;
+    // This import's bad coordinates: those with an alert of their own, those without, and the
+    // lines that hold one of the latter.
+    std::size_t m_csvAlertsSent{0};
+    std::size_t m_untoldCords{0};
+    std::size_t m_linesWithUntoldCords{0};
 };

@@ -6,13 +6,22 @@
 #include "platform/storage/Transfer.h"
 #include "platform/storage/WorkerPool.h"
 
+#include <algorithm>
 #include <exception>
+#include <string_view>
 
 namespace storage {
 namespace {
 
 // Enough for a listing and a download at once next to a long continuation.
 constexpr std::size_t threadCount = 2;
+
+// A blank or a control character in a key would end up in the request's header lines, where a
+// line feed starts a header of its own.
+bool isFitForAHeader(std::string_view key) {
+    return std::all_of(key.begin(), key.end(),
+                       [](unsigned char c) { return c > 0x20 && c != 0x7F; });
+}
 
 Error configurationError(std::string message) {
     return Error{ErrorKind::Configuration, std::move(message)};
@@ -56,6 +65,10 @@ Client::Client(const ServiceConfiguration& configuration)
             "no credentials are set (" + std::string{accessKeyIdVariable} + " and " +
             std::string{secretAccessKeyVariable} + ", or " + std::string{accessKeyIdName} +
             " and " + std::string{secretAccessKeyName} + " in settings.ini)");
+    } else if (!isFitForAHeader(configuration.credentials()->accessKeyId) ||
+               !isFitForAHeader(configuration.credentials()->secretAccessKey.reveal())) {
+        m_configurationProblem = configurationError(
+            "the access key pair holds a blank or a control character; the pair is not used");
     } else {
         m_settings = std::make_shared<const TransferSettings>(
             TransferSettings{endpoint.result(), configuration.region(),

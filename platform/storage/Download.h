@@ -23,4 +23,9 @@ struct DownloadResult {
 
 using DownloadOutcome = Outcome<DownloadResult>;
 
+// Removes, below the folder, the named files of downloads that were cut off with their
+// process; where the filesystem gives unfinished downloads no name there are none. Failures are
+// told on the console. Call it only while no download runs into the folder.
+void removeUnfinishedDownloads(const std::filesystem::path& folder);
+
 } // namespace storage

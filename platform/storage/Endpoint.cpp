@@ -32,8 +32,9 @@ std::string lowered(std::string_view text) {
     return result;
 }
 
+// 0 to 255 in its one canonical form: no leading zero, which some readers take as octal.
 bool isDecimalOctet(std::string_view text) {
-    if (text.empty() || text.size() > 3) {
+    if (text.empty() || text.size() > 3 || (text.size() > 1 && text.front() == '0')) {
         return false;
     }
     int value = 0;
@@ -41,7 +42,7 @@ bool isDecimalOctet(std::string_view text) {
     return error == std::errc{} && end == text.data() + text.size() && value <= 255;
 }
 
-// 127.x.y.z, all four parts decimal.
+// 127.x.y.z, all four parts canonical decimal.
 bool isLoopbackIpv4(std::string_view host) {
     std::string_view rest = host;
     for (int part = 0; part < 4; ++part) {
@@ -62,7 +63,8 @@ bool isLoopbackIpv4(std::string_view host) {
     return true;
 }
 
-bool isLoopback(std::string_view host) {
+// Only a host that is loopback as written counts: anything else may be looked up elsewhere.
+bool isLoopbackHost(std::string_view host) {
     return host == "localhost" || host == "[::1]" || isLoopbackIpv4(host);
 }
 
@@ -149,7 +151,8 @@ Outcome<Endpoint> Endpoint::parse(std::string_view url) {
             return refused(shown + "has no port number from 1 to 65535 after its ':'");
         }
     }
-    if (endpoint.m_scheme == "http" && !isLoopback(endpoint.m_host)) {
+    endpoint.m_loopback = isLoopbackHost(endpoint.m_host);
+    if (endpoint.m_scheme == "http" && !endpoint.m_loopback) {
         return refused(shown + "uses plain http for a host off this machine; use https");
     }
     return endpoint;

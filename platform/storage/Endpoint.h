@@ -15,13 +15,17 @@ public:
     // The region's own endpoint, https://s3.<region>.amazonaws.com.
     static Outcome<Endpoint> forRegion(std::string_view region);
     // "https://host[:port][/]" for any host, or "http://host[:port][/]" only when the host is a
-    // loopback address (127.0.0.0/8, localhost, [::1]): plain http must never leave the machine.
+    // loopback address as written (127.0.0.0/8 in canonical dotted decimal, localhost, [::1]):
+    // plain http must never leave the machine.
     static Outcome<Endpoint> parse(std::string_view url);
 
     const std::string& scheme() const { return m_scheme; }
     const std::string& host() const { return m_host; }
     int port() const { return m_port; } // 0: the scheme's own port
     bool bucketInHostName() const { return m_bucketInHostName; }
+    // Requests to a loopback host never go through a proxy, which could carry them off the
+    // machine.
+    bool isLoopback() const { return m_loopback; }
 
     // The URL of a bucket (empty key) or of one of its objects; the key is percent-encoded
     // segment by segment, its '/' kept.
@@ -32,6 +36,7 @@ private:
     std::string m_host{};
     int m_port{0};
     bool m_bucketInHostName{false};
+    bool m_loopback{false};
 };
 
 // S3's rules for a bucket name: 3 to 63 characters of lower-case letters, digits, '.' and '-',

@@ -1,7 +1,11 @@
 #include "platform/storage/Transfer.h"
 
+#include "platform/storage/Console.h"
+
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <memory>
@@ -157,6 +161,10 @@ Exchange exchange(const TransferSettings& settings, const std::string& url, Body
     set(CURLOPT_NOSIGNAL, 1L);
     // A key's "." and ".." segments are part of its name, not steps in a path.
     set(CURLOPT_PATH_AS_IS, 1L);
+    if (settings.endpoint.isLoopback()) {
+        // An empty proxy overrides the proxy variables of the environment.
+        set(CURLOPT_PROXY, "");
+    }
     set(CURLOPT_SSL_VERIFYPEER, 1L);
     set(CURLOPT_SSL_VERIFYHOST, 2L);
     set(CURLOPT_AWS_SIGV4, signing.c_str());
@@ -225,16 +233,44 @@ Error cancelled(const std::string& what) {
     return Error{ErrorKind::Cancelled, what + " was cancelled: the client was shut down"};
 }
 
-// A file beside the target that becomes the target only when complete, and is removed otherwise.
+// The name of an unfinished download beside its target: "." + the target's name (shortened so
+// that the whole stays within the name limit) + ".part-" + six characters.
+constexpr std::string_view partMarker = ".part-";
+
+std::filesystem::path folderOf(const std::filesystem::path& target) {
+    return target.parent_path().empty() ? std::filesystem::path{"."} : target.parent_path();
+}
+
+std::string partPattern(const std::filesystem::path& target) {
+    return folderOf(target) /
+           ("." + target.filename().string().substr(0, 200) + std::string{partMarker} + "XXXXXX");
+}
+
+bool isPartName(const std::string& name) {
+    const auto marker = name.rfind(partMarker);
+    return name.size() > 1 && name.front() == '.' && marker != std::string::npos && marker > 1 &&
+           name.size() == marker + partMarker.size() + 6;
+}
+
+// A file beside the target that becomes the target only when complete. Where the filesystem
+// offers it, the file has no name until then, so that nothing is left behind however the
+// download ends, the process's end included; elsewhere it has a hidden name and is removed
+// when the download fails (and by removeUnfinishedDownloads after a process's end).
 class TemporaryFile {
 public:
     // Empty, with `error` set, when no file can be made.
     static std::optional<TemporaryFile> beside(const std::filesystem::path& target, int& error) {
-        // Long names are shortened so that the temporary name stays within the name limit.
-        const std::string name = target.filename().string().substr(0, 200);
-        std::string pattern =
-            (target.parent_path().empty() ? std::filesystem::path{"."} : target.parent_path()) /
-            ("." + name + ".part-XXXXXX");
+        const int unnamed =
+            ::open(folderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+        if (unnamed >= 0) {
+            return TemporaryFile{unnamed, {}};
+        }
+        // EISDIR and EOPNOTSUPP say the kernel or the filesystem lacks unnamed files.
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            error = errno;
+            return std::nullopt;
+        }
+        std::string pattern = partPattern(target);
         const int file = ::mkostemp(pattern.data(), O_CLOEXEC);
         if (file < 0) {
             error = errno;
@@ -259,10 +295,19 @@ public:
 
     int file() const { return m_file; }
 
-    // Flushes the file to the disk and renames it over the target; 0 or the errno.
+    // Flushes the file to the disk and puts it over the target; 0 or the errno.
     int replace(const std::filesystem::path& target) {
         if (::fsync(m_file) != 0) {
             return errno;
+        }
+        if (m_path.empty()) {
+            // An unnamed file gets a hidden name first (a link cannot replace a file), which the
+            // rename below takes away at once.
+            std::string pattern = partPattern(target);
+            if (const int failure = linkUnnamed(pattern); failure != 0) {
+                return failure;
+            }
+            m_path = std::move(pattern);
         }
         const int file = std::exchange(m_file, -1);
         if (::close(file) != 0) {
@@ -274,9 +319,7 @@ public:
         m_path.clear();
         // The new file is in place whatever this says; the folder's sync only makes the rename
         // survive a power cut, so its failure is not the download's.
-        const auto folder =
-            target.parent_path().empty() ? std::filesystem::path{"."} : target.parent_path();
-        const int directory = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int directory = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (directory >= 0) {
             ::fsync(directory);
             ::close(directory);
@@ -286,6 +329,30 @@ public:
 
 private:
     TemporaryFile(int file, std::string path) : m_file{file}, m_path{std::move(path)} {}
+
+    // Links the unnamed file under a free name made from the pattern; 0 or the errno.
+    int linkUnnamed(std::string& pattern) const {
+        const std::string self = "/proc/self/fd/" + std::to_string(m_file);
+        constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        const auto tail = pattern.size() - 6;
+        auto seed = static_cast<std::uint64_t>(
+                        std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                    static_cast<std::uint64_t>(::getpid());
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            for (std::size_t i = 0; i < 6; ++i) {
+                seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+                pattern[tail + i] = letters[(seed >> 33) % (sizeof letters - 1)];
+            }
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, pattern.c_str(), AT_SYMLINK_FOLLOW) ==
+                0) {
+                return 0;
+            }
+            if (errno != EEXIST) {
+                return errno;
+            }
+        }
+        return EEXIST;
+    }
 
     int m_file{-1};
     std::string m_path{};
@@ -352,6 +419,26 @@ DownloadOutcome runDownload(const TransferSettings& settings, const DownloadRequ
         if (result.outcome.succeeded() || !result.transient || attempt >= settings.maxRetryCount) {
             return std::move(result.outcome);
         }
+    }
+}
+
+void removeUnfinishedDownloads(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::recursive_directory_iterator entries{folder, error};
+    for (const auto end = std::filesystem::recursive_directory_iterator{}; !error && entries != end;
+         entries.increment(error)) {
+        if (!entries->is_regular_file(error) || !isPartName(entries->path().filename().string())) {
+            continue;
+        }
+        std::error_code removal;
+        if (!std::filesystem::remove(entries->path(), removal)) {
+            consoleLine("an unfinished download " + entries->path().string() +
+                        " cannot be removed: " + removal.message());
+        }
+    }
+    if (error) {
+        consoleLine("unfinished downloads in " + folder.string() +
+                    " cannot be looked for: " + error.message());
     }
 }
 

@@ -1,10 +1,15 @@
 // The cloud check against servers that fail, or list keys no download may follow.
 #include "data/AWSHandler.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "tests/data/AWSHandlerTestSupport.h"
 #include "tests/support/s3/FaultServer.h"
 
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <stdexcept>
+#include <sys/resource.h>
 
 namespace {
 
@@ -160,6 +165,105 @@ TEST(CloudCheckFaults, CheckBeforeAnyConfigurationEndsOnceWithTheStoredList) {
     EXPECT_TRUE(AWSHandler::isCloudRetryUsed());
     EXPECT_EQ(app.storedNames(), namesIn(oldList));
     EXPECT_TRUE(flag("fileDownloadAborted"));
+}
+
+// The process's virtual memory, in bytes, as the system counts it against RLIMIT_AS.
+std::uint64_t virtualMemorySize() {
+    std::ifstream status{"/proc/self/status"};
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmSize:", 0) == 0) {
+            return std::stoull(line.substr(7)) * 1024;
+        }
+    }
+    return 0;
+}
+
+// Runs in a child process: the stored list holds one line far larger than the memory the
+// child may still take, so the import's allocation fails for real.
+void checkWhoseImportRunsOutOfMemory() {
+    const auto fail = [](const char* what) {
+        std::fprintf(stderr, "%s\n", what);
+        std::_Exit(1);
+    };
+    RefusingPort port;
+    CloudCheckProcess app{port.endpoint(), {}};
+    const auto seed = app.storedNames();
+    {
+        std::ofstream list{app.documents() / "coordinates.csv", std::ios::binary};
+        list << "name;latitude;longitude;height;range\n";
+        const std::string chunk(1 << 20, 'x');
+        for (int i = 0; i < 200; ++i) {
+            list << chunk;
+        }
+        list << ";59 54 30;10 45 0;120;40\n";
+    }
+    setFlag("databaseNeedsUpdate", true);
+    const rlim_t room = 256u << 20;
+    const rlimit limit{virtualMemorySize() + room, RLIM_INFINITY};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) {
+        fail("no memory limit");
+    }
+
+    testing::internal::CaptureStderr();
+    app.connectAndWait();
+    const auto told = testing::internal::GetCapturedStderr();
+    if (told.find("Error = std::bad_alloc") == std::string::npos) {
+        fail(("the import did not run out of memory: " + told).c_str());
+    }
+    if (app.finishCount() != 1 || AWSHandler::isCloudCheckRunning()) {
+        fail("the check did not end once");
+    }
+    if (app.storedNames() != seed || !flag("databaseNeedsUpdate")) {
+        fail("the failed import changed the rows or the flag");
+    }
+
+    // The next activation starts a check again, which imports a list that fits.
+    writeFile(app.documents() / "coordinates.csv", oldList);
+    app.activateAndWait();
+    if (app.finishCount() != 2 || app.storedNames() != namesIn(oldList) ||
+        flag("databaseNeedsUpdate")) {
+        fail("the next activation did not check again");
+    }
+    std::_Exit(testing::Test::HasFailure() ? 1 : 0);
+}
+
+TEST(CloudCheckFaults, AnImportThatRunsOutOfMemoryEndsTheCheckOnceAndLaterChecksRun) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory leaves no room for a memory limit";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(checkWhoseImportRunsOutOfMemory(), testing::ExitedWithCode(0), "");
+#endif
+}
+
+TEST(CloudCheckFaults, AnObserverThatThrowsAtTheEndStillEndsTheCheck) {
+    RefusingPort port;
+    CloudCheckProcess app{port.endpoint(), keyPair};
+    holdOldList(app);
+    const char token = 0;
+    std::atomic<int> thrown{0};
+    foundation::NotificationCenter::defaultCenter().addObserver(
+        &token, "loadingDataFinished", [&](const foundation::Notification&) {
+            if (thrown++ == 0) {
+                throw std::runtime_error{"an observer failed"};
+            }
+        });
+
+    testing::internal::CaptureStderr();
+    const auto finish = app.connectAndWait();
+    const auto told = testing::internal::GetCapturedStderr();
+
+    EXPECT_FALSE(finish.onMainThread);
+    EXPECT_EQ(thrown.load(), 1);
+    EXPECT_NE(told.find("an observer failed"), std::string::npos) << told;
+    EXPECT_EQ(app.storedNames(), namesIn(oldList));
+    EXPECT_FALSE(flag("databaseNeedsUpdate")) << "the list is in the store";
+
+    // The check is over, so the next activation starts one.
+    app.activateAndWait();
+    EXPECT_EQ(thrown.load(), 2);
+    foundation::NotificationCenter::defaultCenter().removeObserver(&token);
 }
 
 TEST(CloudCheckRetry, FirstFailureOfTheProcessListsOnceMoreAndLaterFailuresDoNot) {

@@ -4,6 +4,7 @@
 #include "tests/data/AWSHandlerTestSupport.h"
 #include "tests/support/s3/MotoBucketTest.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -92,7 +93,8 @@ TEST_F(CloudCheckAgainstMoto, ListDateDecidesWhetherTheBucketsListIsDownloaded) 
     }
 }
 
-TEST_F(CloudCheckAgainstMoto, EveryObjectIsComparedWithTheListsDateWhateverItsKey) {
+TEST_F(CloudCheckAgainstMoto, EachObjectIsComparedWithItsOwnFileSoTheListStillRefreshes) {
+    // "a.csv" sorts first and is newer than the device's list, but not than the device's a.csv.
     put("a.csv", "bucket's a");
     put("coordinates.csv", newList);
     const auto app = process();
@@ -103,8 +105,31 @@ TEST_F(CloudCheckAgainstMoto, EveryObjectIsComparedWithTheListsDateWhateverItsKe
     const auto finish = app->connectAndWait();
 
     EXPECT_FALSE(finish.onMainThread);
+    EXPECT_EQ(readFile(app->documents() / "a.csv"), "device's a");
+    EXPECT_EQ(readFile(app->documents() / "coordinates.csv"), newList);
+    EXPECT_EQ(app->storedNames(), namesIn(newList));
+
+    // Nothing is due any more: the next check downloads nothing and only posts.
+    const auto next = app->activateAndWait();
+    EXPECT_TRUE(next.onMainThread);
+    EXPECT_EQ(readFile(app->documents() / "a.csv"), "device's a");
+    EXPECT_FALSE(flag("databaseNeedsUpdate"));
+    EXPECT_FALSE(flag("fileDownloadAborted"));
+}
+
+TEST_F(CloudCheckAgainstMoto, AnObjectNewerThanItsOwnFileIsDownloadedWhateverTheListsDate) {
+    put("a.csv", "bucket's a");
+    put("coordinates.csv", newList);
+    const auto app = process();
+    holdOldListDated(*app, 1h);
+    writeFile(app->documents() / "a.csv", "device's a");
+    setModificationTime(app->documents() / "a.csv", lastModified("a.csv") - 1h);
+
+    const auto finish = app->connectAndWait();
+
+    EXPECT_FALSE(finish.onMainThread);
     EXPECT_EQ(readFile(app->documents() / "a.csv"), "bucket's a");
-    EXPECT_EQ(readFile(app->documents() / "coordinates.csv"), oldList) << "next check's object";
+    EXPECT_EQ(readFile(app->documents() / "coordinates.csv"), oldList);
     EXPECT_EQ(app->storedNames(), namesIn(oldList));
 }
 
@@ -213,23 +238,72 @@ TEST_F(CloudCheckAgainstMoto, ActivationsDuringACheckStartNoSecondCheck) {
     EXPECT_EQ(app->finishCount(), 2);
 }
 
-TEST_F(CloudCheckAgainstMoto, WrongSignatureRetriesOnceThenImportsTheStoredList) {
+TEST_F(CloudCheckAgainstMoto, WrongKeyPairIsToldWithTheServersCodeAndThenImportsTheStoredList) {
     put("coordinates.csv", newList);
     const auto credentials = s_server->credentials();
-    CloudCheckProcess app{
-        s_server->endpoint(),
-        {credentials.accessKeyId, storage::Secret{"WRONGwrongWRONGwrongWRONGwrongWRONGwrong"}}};
-    writeFile(app.documents() / "coordinates.csv", oldList);
-    setModificationTime(app.documents() / "coordinates.csv", utc(2020, 1, 1));
+    const std::string wrongSecret = "WRONGwrongWRONGwrongWRONGwrongWRONGwrong";
+    const struct {
+        const char* name;
+        storage::StaticCredentials keyPair;
+        const char* code;
+    } cases[] = {
+        {"wrong secret",
+         {credentials.accessKeyId, storage::Secret{wrongSecret}},
+         "SignatureDoesNotMatch"},
+        {"unknown key id",
+         {"AKIAUNKNOWNKEY000000", credentials.secretAccessKey},
+         "InvalidAccessKeyId"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AWSHandler::resetForTesting(10s);
+        CloudCheckProcess app{s_server->endpoint(), c.keyPair};
+        writeFile(app.documents() / "coordinates.csv", oldList);
+        setModificationTime(app.documents() / "coordinates.csv", utc(2020, 1, 1));
 
-    const auto finish = app.connectAndWait();
+        testing::internal::CaptureStderr();
+        const auto finish = app.connectAndWait();
+        const auto told = testing::internal::GetCapturedStderr();
+
+        EXPECT_FALSE(finish.onMainThread);
+        EXPECT_TRUE(AWSHandler::isCloudRetryUsed());
+        EXPECT_EQ(readFile(app.documents() / "coordinates.csv"), oldList);
+        EXPECT_EQ(app.storedNames(), namesIn(oldList));
+        EXPECT_TRUE(flag("fileDownloadAborted"));
+        EXPECT_FALSE(flag("databaseNeedsUpdate"));
+        // One line for each of the two listings, naming the status and the server's code.
+        EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 2) << told;
+        EXPECT_NE(told.find("HTTP 403"), std::string::npos) << told;
+        EXPECT_NE(told.find(c.code), std::string::npos) << told;
+        EXPECT_EQ(told.find(c.keyPair.secretAccessKey.reveal()), std::string::npos) << told;
+    }
+}
+
+TEST_F(CloudCheckAgainstMoto, ObjectsNamedAsTheStoreOrItsJournalsAreNeverDownloaded) {
+    for (const char* key : {"TransmittersDB.sqlite", "TransmittersDB.sqlite-journal",
+                            "TransmittersDB.sqlite-shm", "TransmittersDB.sqlite-wal"}) {
+        put(key, "not a database");
+    }
+    put("coordinates.csv", newList);
+    put("old/TransmittersDB.sqlite", "a file of that name elsewhere");
+    const auto app = process();
+    // The first listed object would be taken whatever its date.
+    setFlag("fileDownloadAborted", true);
+    const auto storeBefore = readFile(app->documents() / "TransmittersDB.sqlite");
+
+    const auto finish = app->connectAndWait();
 
     EXPECT_FALSE(finish.onMainThread);
-    EXPECT_TRUE(AWSHandler::isCloudRetryUsed());
-    EXPECT_EQ(readFile(app.documents() / "coordinates.csv"), oldList);
-    EXPECT_EQ(app.storedNames(), namesIn(oldList));
-    EXPECT_TRUE(flag("fileDownloadAborted"));
-    EXPECT_FALSE(flag("databaseNeedsUpdate"));
+    EXPECT_EQ(readFile(app->documents() / "coordinates.csv"), newList);
+    EXPECT_EQ(app->storedNames(), namesIn(newList)) << "the store is still a store";
+    EXPECT_FALSE(std::filesystem::exists(app->documents() / "TransmittersDB.sqlite-journal"));
+    EXPECT_NE(readFile(app->documents() / "TransmittersDB.sqlite"), "not a database");
+
+    // The folder's copy is an ordinary object: the next check takes it.
+    app->activateAndWait();
+    EXPECT_EQ(readFile(app->documents() / "old/TransmittersDB.sqlite"),
+              "a file of that name elsewhere");
+    EXPECT_EQ(app->storedNames(), namesIn(newList));
 }
 
 } // namespace

@@ -191,6 +191,94 @@ TEST_F(TransmittersDatabaseImportTest, ACoordinateOfTwoPartsIsStoredAsZeroWithAC
     EXPECT_EQ(storedRows(), rows);
 }
 
+TEST_F(TransmittersDatabaseImportTest, CoordinatesBeyondSinglePrecisionAreBadCoordinates) {
+    // Stored as the text "inf" or "nan", they would read as 0 and put the row on the equator.
+    const std::vector<std::string> cords{"3.4e38 3e38 0", "1e39 0 0", "-1e39 0 0", "1e39 -1e39 0"};
+    std::string list = header;
+    for (const auto& c : cords) {
+        list += "Far;" + c + ";10 45 12;100;40\n";
+    }
+
+    import(list);
+
+    const auto connection = openStore();
+    ASSERT_TRUE(connection);
+    auto types = connection->prepare("SELECT typeof(ZLATITUDE), ZLATITUDE FROM ZTRANSMITTERS");
+    ASSERT_TRUE(types);
+    std::size_t rows = 0;
+    while (types->step() == persistence::sqlite::StepResult::Row) {
+        EXPECT_EQ(types->columnText(0), "real") << cords[rows];
+        EXPECT_EQ(types->columnDouble(1), 0.0) << cords[rows];
+        ++rows;
+    }
+    EXPECT_EQ(rows, cords.size());
+    const auto alerts = alertsShown();
+    ASSERT_EQ(alerts.size(), cords.size());
+    for (std::size_t i = 0; i < cords.size(); ++i) {
+        EXPECT_EQ(alerts[i]->title(), "CSV ERROR");
+        EXPECT_EQ(alerts[i]->message(), "CSV error for city: Far\nCord with error: " + cords[i]);
+    }
+}
+
+TEST_F(TransmittersDatabaseImportTest, OnlyTheFirstTenBadCoordinatesHaveAnAlertOfTheirOwn) {
+    // Twelve lines with a bad latitude, then one with both coordinates bad: ten alerts of their
+    // own (lines 1 to 10), and one for the three lines after them.
+    std::string list = header;
+    for (int i = 1; i <= 12; ++i) {
+        list += "Line " + std::to_string(i) + ";59;10 45 12;100;40\n";
+    }
+    list += "Both;59;10;100;40\nGood;60 0 0;10 0 0;100;40\n";
+
+    import(list);
+
+    const auto rows = storedRows();
+    ASSERT_EQ(rows.size(), 14u);
+    for (std::size_t i = 0; i < 13; ++i) {
+        EXPECT_EQ(rows[i].latitude, 0.0) << rows[i];
+    }
+    EXPECT_EQ(rows[12].longitude, 0.0);
+    EXPECT_EQ(rows[13].latitude, 60.0);
+    EXPECT_FALSE(needsUpdate());
+    EXPECT_EQ(finished.count(), 1);
+    const auto alerts = alertsShown();
+    ASSERT_EQ(alerts.size(), 11u);
+    for (std::size_t i = 0; i < 10; ++i) {
+        EXPECT_EQ(alerts[i]->message(),
+                  "CSV error for city: Line " + std::to_string(i + 1) + "\nCord with error: 59");
+    }
+    EXPECT_EQ(alerts[10]->title(), "CSV ERROR");
+    EXPECT_EQ(alerts[10]->message(),
+              "CSV errors in 3 more lines: each coordinate with an error was stored as 0");
+    EXPECT_EQ(alerts[10]->buttonTitles(), std::vector<std::string>{"OK"});
+
+    // The count is the import's own: the next import starts again from none.
+    import(std::string{header} + "Again;59;10 0 0;100;40\n");
+    const auto again = alertsShown();
+    ASSERT_EQ(again.size(), 12u);
+    EXPECT_EQ(again[11]->message(), "CSV error for city: Again\nCord with error: 59");
+}
+
+TEST_F(TransmittersDatabaseImportTest, LinesLongerThanAReadAndAcrossReadsAreReadWhole) {
+    // Lines of every length around the reads' edges, and names far longer than one read.
+    std::vector<std::string> names;
+    std::string list = header;
+    for (std::size_t i = 0; i < 3000; ++i) {
+        names.push_back("T" + std::to_string(i) + std::string(i % 700, 'n'));
+    }
+    names.push_back(std::string(700 * 1024, 'L'));
+    names.push_back("after the long one");
+    names.push_back(std::string(300 * 1024, 'M'));
+    for (const auto& name : names) {
+        list += name + ";60 0 0;10 0 0;100;40\n";
+        list += "\n\n;;\n";
+    }
+
+    import(list);
+
+    EXPECT_EQ(storedNames(), names);
+    EXPECT_FALSE(needsUpdate());
+}
+
 TEST_F(TransmittersDatabaseImportTest, AListThatIsNotAsciiLeavesTheRowsAndTheFlag) {
     const auto console = import(std::string{header} + "Troms\xc3\xb8;69 39 0;18 57 0;60;40\n");
 

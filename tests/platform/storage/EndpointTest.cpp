@@ -36,6 +36,9 @@ TEST(Endpoint, AcceptsHttpsAnywhereAndPlainHttpOnlyOnLoopback) {
         EXPECT_EQ(endpoint.result().url("kvarnelbux", "dir/a b.csv"),
                   std::string{c.bucketUrl} + "/dir/a%20b.csv")
             << c.url;
+        EXPECT_EQ(endpoint.result().isLoopback(), std::string_view{c.url}.find("http:") == 0 ||
+                                                      std::string_view{c.url}.find("HTTP:") == 0)
+            << c.url;
     }
 }
 
@@ -52,6 +55,10 @@ TEST(Endpoint, RefusesWhatIsNotAPlainHostOrWouldSendPlainHttpOffTheMachine) {
         {"http://128.0.0.1", "plain http"},
         {"http://127.0.0.256", "plain http"},
         {"http://127.0.0", "plain http"},
+        {"http://127.0.0.08", "plain http"},
+        {"http://127.0.0.01", "plain http"},
+        {"http://0127.0.0.1", "plain http"},
+        {"http://127.000.0.1", "plain http"},
         {"http://[::2]:9000", "plain http"},
         {"ftp://127.0.0.1", "neither https nor http"},
         {"file:///etc/passwd", "neither https nor http"},

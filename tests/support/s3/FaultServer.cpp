@@ -72,6 +72,10 @@ FaultReply FaultReply::stall() {
     return FaultReply{Kind::Stall, 0, {}, 0};
 }
 
+FaultReply FaultReply::hold(std::string body, std::size_t sentBytes) {
+    return FaultReply{Kind::Hold, 200, std::move(body), sentBytes};
+}
+
 struct FaultServer::State {
     int listening{-1};
     int wake{-1};
@@ -125,10 +129,13 @@ struct FaultServer::State {
             reply = script[std::min(requests.size(), script.size() - 1)];
             requests.push_back(head);
         }
-        if (reply.kind == FaultReply::Kind::Stall) {
-            // Until the client hangs up (recv gives 0) or the server stops.
+        // Until the client hangs up (recv gives 0) or the server stops.
+        const auto waitForHangUp = [&] {
             while (waitReadable(connection) && ::recv(connection, buffer, sizeof buffer, 0) > 0) {
             }
+        };
+        if (reply.kind == FaultReply::Kind::Stall) {
+            waitForHangUp();
             return;
         }
         const std::string answer =
@@ -136,9 +143,13 @@ struct FaultServer::State {
             "\r\nContent-Type: application/xml\r\nContent-Length: " +
             std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
         sendAll(connection, answer);
-        sendAll(connection, reply.kind == FaultReply::Kind::CutOff
-                                ? std::string_view{reply.body}.substr(0, reply.sentBytes)
-                                : std::string_view{reply.body});
+        const bool partly =
+            reply.kind == FaultReply::Kind::CutOff || reply.kind == FaultReply::Kind::Hold;
+        sendAll(connection, partly ? std::string_view{reply.body}.substr(0, reply.sentBytes)
+                                   : std::string_view{reply.body});
+        if (reply.kind == FaultReply::Kind::Hold) {
+            waitForHangUp();
+        }
     }
 
     void run() {

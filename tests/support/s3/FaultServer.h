@@ -13,6 +13,8 @@ struct FaultReply {
         Answer, // a whole answer with this status and body
         CutOff, // announces the whole body, sends its first `sentBytes` and hangs up
         Stall,  // reads the request and never answers, until the client gives up
+        Hold,   // announces the whole body, sends its first `sentBytes` and then nothing more,
+                // until the client gives up
     };
     Kind kind{Kind::Answer};
     int status{200};
@@ -22,6 +24,7 @@ struct FaultReply {
     static FaultReply answer(int status, std::string body);
     static FaultReply cutOff(std::string body, std::size_t sentBytes);
     static FaultReply stall();
+    static FaultReply hold(std::string body, std::size_t sentBytes);
 };
 
 // A small HTTP server on 127.0.0.1 that gives the faults a real S3 server does not: each

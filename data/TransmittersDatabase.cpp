@@ -266,11 +266,10 @@ bool TransmittersDatabase::replaceRowsWithList(TransmitterList& list,
     auto& connection = *m_importConnection;
     // The store keeps a write-ahead log: a commit there is all or nothing, and readers keep
     // their snapshot, without a sync to disk at every commit (the log is still synced before
-    // it is copied into the store). Up to 40 MiB of the store's pages stay in memory for the
-    // transaction: a list of the usual size never spills, a long one spills few pages (the
-    // latitude and longitude index takes its rows in no order), and a list of any size keeps
-    // the import's memory within bounds.
-    if (!connection.execute("PRAGMA synchronous = NORMAL; PRAGMA cache_size = -40960")) {
+    // it is copied into the store). The rows go in in key order and the indexes are sorted in
+    // at the end, so a small page cache serves both, and the import's memory stays within
+    // bounds for a list of any length (longer ones spill to SQLite's temporary files).
+    if (!connection.execute("PRAGMA synchronous = NORMAL; PRAGMA cache_size = -16384")) {
         showAlert("DATABASE ERROR", "Database clean error: " + connection.lastErrorMessage());
         return false;
     }
@@ -281,6 +280,12 @@ bool TransmittersDatabase::replaceRowsWithList(TransmitterList& list,
     }
     // Rows of the list must never be mixed with the rows they were to replace.
     if (!cleanAllData()) {
+        return false;
+    }
+    // The table's indexes are built again after the rows are in: one sort, instead of an index
+    // entry put in its place for every row, which for a long list costs more than the rows.
+    std::vector<std::string> indexes;
+    if (!dropIndexes(connection, indexes)) {
         return false;
     }
     m_insertStatement = connection.prepare(insertSql);
@@ -317,9 +322,46 @@ bool TransmittersDatabase::replaceRowsWithList(TransmitterList& list,
     if (!readToTheEnd(list, listPath)) {
         return false;
     }
+    for (const auto& index : indexes) {
+        if (!connection.execute(index)) {
+            showAlert("DATABASE ERROR",
+                      "Insert to database error: " + connection.lastErrorMessage());
+            return false;
+        }
+    }
     if (!transaction.commit()) {
         std::fprintf(stderr, "Error = %s\n", connection.lastErrorMessage().c_str());
         return false;
+    }
+    return true;
+}
+
+bool TransmittersDatabase::dropIndexes(persistence::sqlite::Connection& connection,
+                                       std::vector<std::string>& indexes) {
+    // Only the table's own indexes (SQLite's automatic ones have no statement); a unique one
+    // stays, as it must refuse a duplicate row by row.
+    auto query = connection.prepare(
+        "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = 'ZTRANSMITTERS' "
+        "AND sql IS NOT NULL AND sql NOT LIKE 'CREATE UNIQUE%'");
+    std::vector<std::string> names;
+    StepResult step = StepResult::Error;
+    while (query && (step = query->step()) == StepResult::Row) {
+        names.emplace_back(query->columnText(0));
+        indexes.emplace_back(query->columnText(1));
+    }
+    if (!query || step != StepResult::Done) {
+        showAlert("DATABASE ERROR", "Database clean error: " + connection.lastErrorMessage());
+        return false;
+    }
+    for (auto name : names) {
+        for (std::size_t at = name.find('"'); at != std::string::npos;
+             at = name.find('"', at + 2)) {
+            name.insert(at, 1, '"');
+        }
+        if (!connection.execute("DROP INDEX \"" + name + "\"")) {
+            showAlert("DATABASE ERROR", "Database clean error: " + connection.lastErrorMessage());
+            return false;
+        }
     }
     return true;
 }

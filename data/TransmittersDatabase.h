@@ -69,6 +69,9 @@ private:
     TransmittersDatabase() = default;
 
     std::vector<std::shared_ptr<Transmitters>> fetch(const persistence::FetchRequest& request);
+    // Drops the table's indexes, handing back the statements that make them again.
+    bool dropIndexes(persistence::sqlite::Connection& connection,
+                     std::vector<std::string>& indexes);
     // The import between its start and its post: whether the list's rows are now the table's.
     bool importList();
     bool replaceRowsWithList(TransmitterList& list, const std::filesystem::path& listPath);

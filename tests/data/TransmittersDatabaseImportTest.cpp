@@ -117,6 +117,34 @@ TEST_F(TransmittersDatabaseImportTest, TheListsTransmitterLinesReplaceTheRowsInF
     EXPECT_TRUE(alertsShown().empty());
 }
 
+// Each index of the table as SQLite keeps it: its name and the statement that makes it.
+std::vector<std::pair<std::string, std::string>> storedIndexes() {
+    auto connection = openStore();
+    auto query = connection->prepare("SELECT name, sql FROM sqlite_master WHERE type = 'index' "
+                                     "AND tbl_name = 'ZTRANSMITTERS' ORDER BY name");
+    std::vector<std::pair<std::string, std::string>> result;
+    while (query && query->step() == persistence::sqlite::StepResult::Row) {
+        result.emplace_back(query->columnText(0), query->columnText(1));
+    }
+    return result;
+}
+
+TEST_F(TransmittersDatabaseImportTest, TheTablesIndexesComeOutOfTheImportWholeAndAsTheyWere) {
+    executeOnStore("CREATE INDEX \"by \"\"name\"\"\" ON ZTRANSMITTERS (ZNAME)");
+    const auto before = storedIndexes();
+    ASSERT_EQ(before.size(), 2u);
+
+    import(std::string{header} + "First;60 0 0;10 0 0;100;40\nSecond;61 0 0;11 0 0;120;50\n");
+
+    EXPECT_EQ(storedNames(), (std::vector<std::string>{"First", "Second"}));
+    EXPECT_EQ(storedIndexes(), before);
+    // Every index holds exactly the table's rows.
+    auto connection = openStore();
+    auto check = connection->prepare("PRAGMA integrity_check");
+    ASSERT_TRUE(check && check->step() == persistence::sqlite::StepResult::Row);
+    EXPECT_EQ(check->columnText(0), "ok");
+}
+
 TEST_F(TransmittersDatabaseImportTest, NamesWithQuotesAndApostrophesAreStoredExactly) {
     const std::vector<std::string> names{
         "O'Brien's mast", "The \"Big\" One",  "') OR 1=1 --", "x' DROP TABLE ZTRANSMITTERS --",

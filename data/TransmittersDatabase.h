@@ -16,12 +16,12 @@
 #include <string_view>
 #include <vector>
 
+class TransmitterList;
+
 // The process's one way to the transmitter store: the queue "myQ" that every query runs on,
 // the two queries, and the import of the CSV transmitter list, which writes the store's file
 // through a connection of its own. It is the delegate of the import's alerts, and does
 // nothing when they are dismissed.
-class TransmitterList;
-
 class TransmittersDatabase final : public ui::AlertViewDelegate,
                                    public std::enable_shared_from_this<TransmittersDatabase> {
 public:

@@ -69,25 +69,25 @@ constexpr double degreesPerRadian = 180.0 / std::numbers::pi;
 const location::Location walkTransmitter{{59.9886, 10.6681}, 118};
 constexpr location::Coordinate2D satellitePosition{0.0, 9.0};
 
-// Where the camera screen shows a point, seen from where the device is: the heading and tilt
-// that put its marker in the middle of the picture.
-shell::CameraStop facing(const std::string& name, const location::Location& point) {
-    const auto& device = ui::SimulatedDevice::shared();
-    const location::Location fix{device.position(), device.altitude()};
+// Where the camera screen shows a point, seen from the fix: the heading and tilt that put its
+// marker in the middle of the picture.
+shell::CameraStop facing(const std::string& name, const location::Location& point,
+                         const location::Location& fix) {
     auto coordinate = ARGeoCoordinate::coordinateWithLocationLocationTitle(point, name);
     coordinate->calibrateUsingOrigin(fix);
     return {name, coordinate->azimuth() * degreesPerRadian,
             coordinate->inclination() * degreesPerRadian};
 }
 
-// The walk without anyone at the screen: it looks at a transmitter, then up at the satellite.
+// The walk without anyone at the screen: it looks at a transmitter, then up at the satellite,
+// from where the device is.
 shell::MainRoad mainRoad() {
     const auto& device = ui::SimulatedDevice::shared();
     const location::Location fix{device.position(), device.altitude()};
     return {Vistrel::deviceSupportsAR(),
-            {facing("camera-transmitter", walkTransmitter),
+            {facing("camera-transmitter", walkTransmitter, fix),
              facing("camera-satellite",
-                    location::Location{satellitePosition, satelliteMarkerAltitude(fix)})}};
+                    location::Location{satellitePosition, satelliteMarkerAltitude(fix)}, fix)}};
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "platform/ui/Device.h"
 #include "platform/ui/Transform3D.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -373,11 +374,19 @@ void AugmentedRealityController::updateLocations() {
         marker->layer()->setTransform(transform);
 
         if (!marker->superview()) {
-            // Just above the bottom view of the screen, so new markers go under those already
-            // shown and a shown marker never changes its place in the stack.
-            m_displayView->insertSubview(marker->shared_from_this(), 1);
+            m_displayView->insertSubview(marker->shared_from_this(), markerInsertionIndex());
         }
     }
+}
+
+std::size_t AugmentedRealityController::markerInsertionIndex() const {
+    // Just above the bottom view of the screen, so new markers go under those already shown
+    // and a shown marker never changes its place in the stack; but never above the roll
+    // warning, which is there to be read. Where the warning is the bottom view, the markers go
+    // under it.
+    const auto& subviews = m_displayView->subviews();
+    const auto warning = std::find(subviews.begin(), subviews.end(), m_lblWarning);
+    return std::min<std::size_t>(1, static_cast<std::size_t>(warning - subviews.begin()));
 }
 
 void AugmentedRealityController::updateRollWarning(double x, double y) {

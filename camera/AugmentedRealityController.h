@@ -148,6 +148,8 @@ private:
     double deltaToCoordinate(const ARCoordinate& coordinate, double& center,
                              bool& betweenNorth) const;
     void raiseMaximumScaleDistance(double distance);
+    // Where a marker coming into sight goes in the display view's stack.
+    std::size_t markerInsertionIndex() const;
 
     double m_latestHeading{-1.0};
     double m_degreeRange{0.0};

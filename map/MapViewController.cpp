@@ -9,6 +9,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace {
@@ -76,6 +77,12 @@ void MapViewController::viewDidLoad() {
 
 void MapViewController::viewDidAppear(bool animated) {
     ZQViewController::viewDidAppear(animated);
+    // The new bar lies over the map's right-hand side; a callout keeps left of it.
+    const auto map = mapView();
+    if (const auto shown = bar(); map && shown) {
+        const double barLeft = shown->convertPointToView({}, map.get()).x;
+        map->setObscuredInsets({0, 0, 0, std::max(0.0, map->bounds().width() - barLeft)});
+    }
     m_locationManager = location::LocationManager::create();
     m_locationManager->setDelegate(std::static_pointer_cast<MapViewController>(shared_from_this()));
     m_locationManager->setDesiredAccuracy(location::accuracyNearestTenMeters);

@@ -50,6 +50,9 @@ public:
 protected:
     ZQViewController() = default;
 
+    // The bar of the latest appearance; null before the first.
+    std::shared_ptr<ui::View> bar() const { return m_bar.lock(); }
+
 private:
     void switchToScreen(const std::string& className, const std::string& segueIdentifier);
 

@@ -4,18 +4,21 @@
 
 namespace mapkit {
 
-CalloutPlacement placeCallout(ui::Size callout, const ui::Rect& pin, ui::Size map) {
+CalloutPlacement placeCallout(ui::Size callout, const ui::Rect& pin, const ui::Rect& area) {
     using P = CalloutPlacement;
+    const double width = std::min(callout.width, std::max(0.0, area.width() - 2 * P::margin));
     const double reach = P::gap + P::pointerHeight;
-    const bool below = pin.minY() - reach - callout.height < P::margin;
+    const bool below = pin.minY() - reach - callout.height < area.minY() + P::margin;
     const ui::Point tip{pin.midX(), below ? pin.maxY() + P::gap : pin.minY() - P::gap};
     const double top = below ? tip.y + P::pointerHeight : tip.y - P::pointerHeight - callout.height;
-    // On a map too small for the box, its top left corner stays inside.
-    const double left = std::clamp(tip.x - callout.width / 2, P::margin,
-                                   std::max(P::margin, map.width - P::margin - callout.width));
+    // In an area too small for the box, its top left corner stays inside.
+    const double left =
+        std::clamp(tip.x - width / 2, area.minX() + P::margin,
+                   std::max(area.minX() + P::margin, area.maxX() - P::margin - width));
     const double clampedTop =
-        std::clamp(top, P::margin, std::max(P::margin, map.height - P::margin - callout.height));
-    return {ui::makeRect(left, clampedTop, callout.width, callout.height), tip, below};
+        std::clamp(top, area.minY() + P::margin,
+                   std::max(area.minY() + P::margin, area.maxY() - P::margin - callout.height));
+    return {ui::makeRect(left, clampedTop, width, callout.height), tip, below};
 }
 
 } // namespace mapkit

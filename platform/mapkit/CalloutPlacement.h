@@ -6,7 +6,8 @@ namespace mapkit {
 
 // Where a selected pin's callout stands: its box above the pin with the pointer reaching down
 // to the pin's top edge, or below the pin, pointing up, where there is no room above. The box
-// keeps a margin from every edge of the map, so its text is never drawn outside it.
+// keeps a margin from every edge of the part of the map that nothing lies over, so its text is
+// never drawn outside it or under another view.
 struct CalloutPlacement {
     static constexpr double margin = 4.0;
     // Between the pointer's tip and the pin.
@@ -19,7 +20,9 @@ struct CalloutPlacement {
     bool below{false};
 };
 
-// The placement of a callout of the given size for a pin with that frame, on a map of that size.
-CalloutPlacement placeCallout(ui::Size callout, const ui::Rect& pin, ui::Size map);
+// The placement of a callout of the given size for a pin with that frame, within the area of the
+// map (both in the map's points). A callout wider than the area less its margins is narrowed to
+// fit.
+CalloutPlacement placeCallout(ui::Size callout, const ui::Rect& pin, const ui::Rect& area);
 
 } // namespace mapkit

@@ -81,6 +81,12 @@ public:
     MapPoint mapPointForPoint(ui::Point point) const;
     // Where an annotation view is shown now, in this view's points.
     ui::Rect presentationFrameOfView(const AnnotationView& view) const;
+    // How far other views lie over the map from each edge, as the screen that puts them there
+    // says; none until it does. The callout keeps to the rest.
+    const ui::EdgeInsets& obscuredInsets() const { return m_obscuredInsets; }
+    void setObscuredInsets(const ui::EdgeInsets& insets) { m_obscuredInsets = insets; }
+    // The part of the bounds that nothing lies over.
+    ui::Rect uncoveredBounds() const { return ui::insetRect(bounds(), m_obscuredInsets); }
 
     // In the order added; the user's position joins at its first fix.
     const std::vector<std::shared_ptr<Annotation>>& annotations() const { return m_annotations; }
@@ -179,6 +185,7 @@ private:
     std::map<const Annotation*, std::shared_ptr<AnnotationView>> m_views;
     std::map<std::string, std::vector<std::shared_ptr<AnnotationView>>> m_reusableViews;
     std::shared_ptr<Annotation> m_selected;
+    ui::EdgeInsets m_obscuredInsets;
 
     bool m_showsUserLocation{false};
     std::shared_ptr<UserLocation> m_userLocation{std::make_shared<UserLocation>()};

@@ -129,18 +129,16 @@ void Painter::paintCallout(QPainter& painter, const mapkit::MapView& map) {
     const QFontMetricsF titleMetrics{titleFont};
     const QFontMetricsF subtitleMetrics{subtitleFont};
 
-    const auto size = map.bounds().size;
     const double padding = 8;
-    const double width = std::min(
-        size.width - 8,
+    const double width =
         std::max({titleMetrics.horizontalAdvance(title),
                   subtitle.isEmpty() ? 0.0 : subtitleMetrics.horizontalAdvance(subtitle), 40.0}) +
-            2 * padding);
+        2 * padding;
     const double height = 2 * padding + titleMetrics.height() +
                           (subtitle.isEmpty() ? 0.0 : subtitleMetrics.height() + 2);
-    const auto placement =
-        mapkit::placeCallout({width, height}, map.presentationFrameOfView(*view), size);
-    const QRectF box{placement.box.minX(), placement.box.minY(), width, height};
+    const auto placement = mapkit::placeCallout({width, height}, map.presentationFrameOfView(*view),
+                                                map.uncoveredBounds());
+    const QRectF box{placement.box.minX(), placement.box.minY(), placement.box.width(), height};
     const double tipX = placement.tip.x;
     // The pointer's base lies just inside the box, on the side that faces the pin.
     const double base = placement.below ? box.top() + 1 : box.bottom() - 1;

@@ -38,4 +38,21 @@ inline Rect makeRect(double x, double y, double width, double height) {
     return Rect{Point{x, y}, Size{width, height}};
 }
 
+// How far something lies over a rectangle from each of its edges.
+struct EdgeInsets {
+    double top{0.0};
+    double left{0.0};
+    double bottom{0.0};
+    double right{0.0};
+    friend bool operator==(const EdgeInsets&, const EdgeInsets&) = default;
+};
+
+// The part of the rectangle that the insets leave; no narrower or lower than nothing.
+inline Rect insetRect(const Rect& rect, const EdgeInsets& insets) {
+    const double width = rect.width() - insets.left - insets.right;
+    const double height = rect.height() - insets.top - insets.bottom;
+    return makeRect(rect.minX() + insets.left, rect.minY() + insets.top, width > 0 ? width : 0,
+                    height > 0 ? height : 0);
+}
+
 } // namespace ui

@@ -8,6 +8,8 @@
 #include "platform/ui/Storyboard.h"
 #include "tests/camera/CameraScreenTestSupport.h"
 
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -161,6 +163,56 @@ TEST_F(ARViewControllerTest, GpsNoticeShowsWhenServicesWentOffSinceTheLastCheck)
             notices += message == text("gpsDisabled") ? 1 : 0;
         }
         EXPECT_EQ(notices, c.notices);
+    }
+}
+
+TEST_F(ARViewControllerTest, RollWarningStaysAboveEveryMarkerInEveryOrientationItShowsIn) {
+    const ui::DeviceOrientation orientations[] = {
+        ui::DeviceOrientation::landscapeLeft, ui::DeviceOrientation::landscapeRight,
+        ui::DeviceOrientation::portrait,      ui::DeviceOrientation::portraitUpsideDown,
+        ui::DeviceOrientation::faceUp,        ui::DeviceOrientation::faceDown,
+    };
+    for (const auto orientation : orientations) {
+        SCOPED_TRACE(static_cast<int>(orientation));
+        popToRoot();
+        m_device->setOrientation(orientation);
+        m_device->setRoll(40);
+        auto camera = openCamera();
+        auto engine = camera->arController();
+        // Markers all around, so that some are in sight whichever way the device is held.
+        std::vector<std::shared_ptr<ui::View>> markers;
+        for (int k = 0; k < 24; ++k) {
+            const double bearing = k * 15 * 0.017453292519943295;
+            const location::Location here{m_device->position(), m_device->altitude()};
+            auto point = ARGeoCoordinate::coordinateWithLocationLocationTitle(
+                location::Location{{here.coordinate().latitude + 0.01 * std::cos(bearing),
+                                    here.coordinate().longitude + 0.02 * std::sin(bearing)},
+                                   0},
+                "Mast " + std::to_string(k));
+            point->calibrateUsingOrigin(here);
+            auto marker = MarkerView::initWithCoordinateDelegate(point, camera);
+            point->setDisplayView(marker);
+            markers.push_back(marker);
+            engine->addCoordinate(point);
+        }
+        // Six samples decide; a turn lays the markers out.
+        m_clock.advance(6 * 0.75);
+        m_device->setCameraHeading(m_device->cameraHeading() + 3);
+        m_clock.advance(0.75);
+        ASSERT_EQ(engine->lblWarning()->alpha(), 1);
+
+        const auto& subviews = camera->view()->subviews();
+        const auto warning = std::find(subviews.begin(), subviews.end(), engine->lblWarning());
+        ASSERT_NE(warning, subviews.end());
+        int shown = 0;
+        for (const auto& marker : markers) {
+            const auto place = std::find(subviews.begin(), subviews.end(), marker);
+            if (place != subviews.end()) {
+                ++shown;
+                EXPECT_LT(place, warning) << "a marker lies over the warning";
+            }
+        }
+        EXPECT_GT(shown, 0);
     }
 }
 

@@ -145,4 +145,23 @@ TEST(KQMapClusterSelection, ClusterWhoseRectangleHasNoWidthIsFound) {
     EXPECT_EQ(shown, grandchildren);
 }
 
+TEST(KQMapClusterSelection, RectangleWhoseEdgeLiesOnThePointsLongitudeSelectsThemAll) {
+    // Every cluster's rectangle has width 0 on the points' longitude, where the rectangle's
+    // west or east edge lies: touching counts, so the descent reaches every leaf.
+    const Annotations annotations = line(16);
+    const auto root = buildTree(annotations);
+    const mapkit::MapPoint north = mapkit::mapPointForCoordinate({60.2, 10.0});
+    const mapkit::MapPoint south = mapkit::mapPointForCoordinate({59.9, 10.0});
+    const double width = 1000.0;
+    const MapRect eastOfThem{{north.x, north.y}, {width, south.y - north.y}};
+    const MapRect westOfThem{{north.x - width, north.y}, {width, south.y - north.y}};
+    ASSERT_EQ(westOfThem.maxX(), north.x);
+    for (const MapRect& rect : {eastOfThem, westOfThem}) {
+        SCOPED_TRACE(rect.minX() == north.x ? "west edge on the points" : "east edge on them");
+        const Nodes shown = root->findChildrenInMapRect(16, rect);
+        EXPECT_EQ(shown.size(), annotations.size());
+        EXPECT_TRUE(allLeaves(shown));
+    }
+}
+
 } // namespace

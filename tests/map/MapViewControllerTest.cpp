@@ -3,6 +3,7 @@
 #include "data/TransmitterAnnotation.h"
 #include "map/MapScreens.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/mapkit/CalloutPlacement.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Label.h"
@@ -326,6 +327,47 @@ TEST_F(CountLabelTest, ASinglePinGetsAnEmptySmallLabelAtTheFirstRefreshThatFinds
         EXPECT_EQ(label->font().pointSize(), 9.0);
     }
     EXPECT_TRUE(found);
+}
+
+TEST_F(MapScreenTest, ACalloutByTheBarStaysLeftOfItAndInsideTheUncoveredMap) {
+    open();
+    waitForTransmitters();
+    const auto bar = m_screen->view()->subviews().back();
+    ASSERT_GT(bar->frame().minX(), 0);
+    ASSERT_EQ(bar->frame().maxX(), map()->bounds().width());
+    EXPECT_EQ(map()->uncoveredBounds(),
+              ui::makeRect(0, 0, bar->frame().minX(), map()->bounds().height()));
+
+    // One transmitter's pin, dragged to just left of the bar, near the top.
+    map()->setRegionAnimated(mapkit::coordinateRegionMakeWithDistance(tryvann, 2000, 2000), false);
+    m_clock.advance(1);
+    const ui::Point middle{map()->bounds().width() / 2, map()->bounds().height() / 2};
+    const ui::Point byTheBar{bar->frame().minX() - 7, 39};
+    map()->dragBy({byTheBar.x - middle.x, byTheBar.y - middle.y});
+    map()->endDragging();
+    m_clock.advance(1);
+    std::shared_ptr<mapkit::AnnotationView> pin;
+    for (const auto& annotation : map()->displayedAnnotations()) {
+        if (annotation->title() == "Oslo Tryvassh\xC3\xB8gda") {
+            map()->selectClusterAnnotationAnimated(annotation, false);
+            pin = map()->viewForAnnotation(*annotation);
+        }
+    }
+    ASSERT_TRUE(pin);
+    ASSERT_TRUE(pin->showsCallout());
+    const ui::Rect pinFrame = map()->presentationFrameOfView(*pin);
+    ASSERT_NEAR(pinFrame.midX(), byTheBar.x, 1);
+
+    // A callout as wide as a long name: over the whole map it would reach under the bar.
+    const ui::Size callout{190, 50};
+    ASSERT_GT(mapkit::placeCallout(callout, pinFrame, map()->bounds()).box.maxX(),
+              bar->frame().minX());
+    const ui::Rect box = mapkit::placeCallout(callout, pinFrame, map()->uncoveredBounds()).box;
+    EXPECT_LE(box.maxX(), bar->frame().minX() - mapkit::CalloutPlacement::margin);
+    EXPECT_GE(box.minX(), mapkit::CalloutPlacement::margin);
+    EXPECT_GE(box.minY(), mapkit::CalloutPlacement::margin);
+    EXPECT_LE(box.maxY(), map()->bounds().height() - mapkit::CalloutPlacement::margin);
+    EXPECT_EQ(box.size, callout);
 }
 
 TEST_F(MapScreenTest, AnEmptyStoreGivesAMapWithoutTransmitterPins) {

@@ -7,6 +7,7 @@ namespace {
 using mapkit::CalloutPlacement;
 
 constexpr ui::Size kMap{667, 375};
+constexpr ui::Rect kWholeMap{{}, kMap};
 constexpr ui::Size kCallout{120, 50};
 
 // A 20 x 20 pin centred on the point.
@@ -14,10 +15,11 @@ ui::Rect pinAt(double x, double y) {
     return ui::makeRect(x - 10, y - 10, 20, 20);
 }
 
-bool inside(const ui::Rect& box, ui::Size map) {
-    return box.minX() >= CalloutPlacement::margin && box.minY() >= CalloutPlacement::margin &&
-           box.maxX() <= map.width - CalloutPlacement::margin &&
-           box.maxY() <= map.height - CalloutPlacement::margin;
+bool inside(const ui::Rect& box, const ui::Rect& area) {
+    return box.minX() >= area.minX() + CalloutPlacement::margin &&
+           box.minY() >= area.minY() + CalloutPlacement::margin &&
+           box.maxX() <= area.maxX() - CalloutPlacement::margin &&
+           box.maxY() <= area.maxY() - CalloutPlacement::margin;
 }
 
 TEST(CalloutPlacement, StandsAboveThePinWhenThereIsRoomAndBelowItWhenNot) {
@@ -35,10 +37,10 @@ TEST(CalloutPlacement, StandsAboveThePinWhenThereIsRoomAndBelowItWhenNot) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
         const ui::Rect pin = pinAt(c.pin.x, c.pin.y);
-        const CalloutPlacement placement = mapkit::placeCallout(kCallout, pin, kMap);
+        const CalloutPlacement placement = mapkit::placeCallout(kCallout, pin, kWholeMap);
         EXPECT_EQ(placement.below, c.below);
         EXPECT_EQ(placement.box.size, kCallout);
-        EXPECT_TRUE(inside(placement.box, kMap))
+        EXPECT_TRUE(inside(placement.box, kWholeMap))
             << placement.box.minX() << ", " << placement.box.minY();
         EXPECT_EQ(placement.tip.x, c.pin.x);
         if (c.below) {
@@ -52,10 +54,61 @@ TEST(CalloutPlacement, StandsAboveThePinWhenThereIsRoomAndBelowItWhenNot) {
 }
 
 TEST(CalloutPlacement, AMapTooSmallForTheBoxKeepsItsTopLeftCornerInside) {
-    const ui::Size tiny{60, 40};
+    const ui::Rect tiny = ui::makeRect(0, 0, 60, 40);
     const CalloutPlacement placement = mapkit::placeCallout(kCallout, pinAt(30, 20), tiny);
     EXPECT_EQ(placement.box.origin,
               (ui::Point{CalloutPlacement::margin, CalloutPlacement::margin}));
+}
+
+TEST(CalloutPlacement, StaysInTheAreaThatNothingLiesOver) {
+    // A bar 60 points wide over the right of the map, and a callout wider than the room
+    // between a pin by the bar and the bar's edge.
+    const ui::Rect area = ui::insetRect(kWholeMap, {0, 0, 0, 60});
+    const ui::Size wide{190, 50};
+    struct Case {
+        const char* where;
+        ui::Point pin;
+    };
+    const Case cases[] = {
+        {"by the bar, near the top", {590, 39}},
+        {"by the bar, low", {600, 360}},
+        {"under the bar", {640, 200}},
+        {"at the left edge", {2, 200}},
+        {"top left corner", {5, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        const CalloutPlacement placement =
+            mapkit::placeCallout(wide, pinAt(c.pin.x, c.pin.y), area);
+        EXPECT_EQ(placement.box.size, wide);
+        EXPECT_TRUE(inside(placement.box, area))
+            << placement.box.minX() << ", " << placement.box.minY() << " to "
+            << placement.box.maxX() << ", " << placement.box.maxY();
+        EXPECT_EQ(placement.tip.x, c.pin.x);
+    }
+}
+
+TEST(CalloutPlacement, AnAreaOffTheMapsCornerIsKeptToOnEverySide) {
+    // Something over the top and the left as well: the box turns below the pin by the top of
+    // the area, not of the map, and keeps its margin from the area's edges.
+    const ui::Rect area = ui::insetRect(kWholeMap, {40, 30, 20, 60});
+    for (const ui::Point pin :
+         {ui::Point{35, 60}, ui::Point{600, 45}, ui::Point{320, 350}, ui::Point{320, 10}}) {
+        SCOPED_TRACE(testing::Message() << pin.x << ", " << pin.y);
+        const CalloutPlacement placement =
+            mapkit::placeCallout(kCallout, pinAt(pin.x, pin.y), area);
+        EXPECT_TRUE(inside(placement.box, area))
+            << placement.box.minX() << ", " << placement.box.minY();
+    }
+    EXPECT_TRUE(mapkit::placeCallout(kCallout, pinAt(300, 100), area).below);
+    EXPECT_FALSE(mapkit::placeCallout(kCallout, pinAt(300, 100), kWholeMap).below);
+}
+
+TEST(CalloutPlacement, ABoxWiderThanTheAreaIsNarrowedToIt) {
+    const ui::Rect area = ui::insetRect(kWholeMap, {0, 0, 0, 60});
+    const CalloutPlacement placement = mapkit::placeCallout({900, 50}, pinAt(300, 200), area);
+    EXPECT_EQ(placement.box.width(), area.width() - 2 * CalloutPlacement::margin);
+    EXPECT_TRUE(inside(placement.box, area));
 }
 
 } // namespace

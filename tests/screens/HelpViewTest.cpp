@@ -53,9 +53,12 @@ TEST_F(HelpViewTest, TheFirstPreferredLanguageChoosesThePage) {
         const char* language;
         const char* page;
     };
+    // As a phone names them too: "nb-NO" is Norwegian.
     const Case cases[] = {
-        {"nb", "help_no"}, {"nn", "help_no"}, {"no", "help_no"},
-        {"en", "help_en"}, {"de", "help_en"}, {"sv", "help_en"},
+        {"nb", "help_no"},    {"nn", "help_no"},    {"no", "help_no"},    {"nb-NO", "help_no"},
+        {"nn-NO", "help_no"}, {"no-NO", "help_no"}, {"nb_NO", "help_no"}, {"NB", "help_no"},
+        {"en", "help_en"},    {"de", "help_en"},    {"sv", "help_en"},    {"en-GB", "help_en"},
+        {"sv-SE", "help_en"}, {"nbx", "help_en"},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.language);

@@ -9,9 +9,9 @@
 
 namespace {
 
+// By the first language's primary subtag, so that a phone's "nb-NO" reads the Norwegian page.
 std::string pageName() {
-    const auto languages = foundation::preferredLanguages();
-    const std::string& first = languages.front();
+    const auto first = foundation::primaryLanguage(foundation::preferredLanguages().front());
     return first == "no" || first == "nb" || first == "nn" ? "help_no" : "help_en";
 }
 

@@ -36,15 +36,6 @@ std::string trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
 }
 
-// "nb_NO.UTF-8" -> "nb"; "C" and "POSIX" say nothing about a language.
-std::string languageCode(std::string locale) {
-    locale = locale.substr(0, locale.find_first_of("_.@-"));
-    if (locale == "C" || locale == "POSIX") {
-        return {};
-    }
-    return locale;
-}
-
 } // namespace
 
 Bundle& Bundle::mainBundle() {
@@ -96,7 +87,11 @@ std::string Bundle::localization() const {
         std::error_code ec;
         return std::filesystem::exists(m_root / "strings" / (language + ".strings"), ec);
     };
-    for (const auto& language : preferredLanguages()) {
+    for (const auto& preferred : preferredLanguages()) {
+        const auto language = primaryLanguage(preferred);
+        if (language.empty()) {
+            continue;
+        }
         if (has(language)) {
             return language;
         }
@@ -134,13 +129,13 @@ std::vector<std::string> preferredLanguages() {
         std::string all{list};
         for (std::size_t start = 0; start <= all.size();) {
             const auto colon = std::min(all.find(':', start), all.size());
-            add(languageCode(all.substr(start, colon - start)));
+            add(primaryLanguage(all.substr(start, colon - start)));
             start = colon + 1;
         }
     }
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         if (const char* locale = std::getenv(name); locale && *locale) {
-            add(languageCode(locale));
+            add(primaryLanguage(locale));
             break;
         }
     }
@@ -148,6 +143,22 @@ std::vector<std::string> preferredLanguages() {
         languages.push_back("en");
     }
     return languages;
+}
+
+std::string primaryLanguage(const std::string& preferred) {
+    std::string language = preferred.substr(0, preferred.find_first_of("-_.@"));
+    if (language == "C" || language == "POSIX") {
+        return {};
+    }
+    // A subtag is ASCII letters only; anything else is no language, nor a path to a table.
+    for (char& c : language) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        } else if (c < 'a' || c > 'z') {
+            return {};
+        }
+    }
+    return language;
 }
 
 void setPreferredLanguagesOverride(std::vector<std::string> languages) {

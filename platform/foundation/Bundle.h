@@ -46,10 +46,16 @@ private:
     mutable std::map<std::string, std::map<std::string, std::string>> m_tables;
 };
 
-// The user's languages, most preferred first, as two- or three-letter codes ("nb", "en"):
-// from an override (the simulated device's language), else LANGUAGE, LC_ALL, LC_MESSAGES
-// and LANG. Never empty: "en" when nothing is set.
+// The user's languages, most preferred first: the override as given (the simulated device's
+// language, as a phone names it, "nb-NO" say), else two- or three-letter codes ("nb", "en")
+// from LANGUAGE, LC_ALL, LC_MESSAGES and LANG. Never empty: "en" when nothing is set.
 std::vector<std::string> preferredLanguages();
 void setPreferredLanguagesOverride(std::vector<std::string> languages);
+
+// The language a preferred language or locale names: its primary subtag in lower case, so that
+// "nb-NO", "nb_NO.UTF-8", "nb@euro" and "NB" all give "nb". Empty for "C", "POSIX" and a
+// subtag that is not all letters, which name none. The string tables and the help page are
+// chosen by it.
+std::string primaryLanguage(const std::string& preferred);
 
 } // namespace foundation

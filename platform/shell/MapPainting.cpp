@@ -36,6 +36,32 @@ QString degrees(double value, double step, char positive, char negative) {
            QChar{value < 0 ? negative : positive};
 }
 
+// The part of a pin's frame that its picture draws: a drop pin stands in the upper half of its
+// picture, its tip on the place, so its callout points at the pin and not at the clear half.
+ui::Rect drawnPart(const ui::Rect& frame, const QImage& picture) {
+    int left = picture.width();
+    int right = -1;
+    int top = picture.height();
+    int bottom = -1;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            if (qAlpha(picture.pixel(x, y)) > 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    if (right < left) {
+        return frame;
+    }
+    const double across = frame.width() / picture.width();
+    const double down = frame.height() / picture.height();
+    return ui::makeRect(frame.minX() + left * across, frame.minY() + top * down,
+                        (right - left + 1) * across, (bottom - top + 1) * down);
+}
+
 } // namespace
 
 void Painter::paintMap(QPainter& painter, const mapkit::MapView& map) {
@@ -136,8 +162,12 @@ void Painter::paintCallout(QPainter& painter, const mapkit::MapView& map) {
         2 * padding;
     const double height = 2 * padding + titleMetrics.height() +
                           (subtitle.isEmpty() ? 0.0 : subtitleMetrics.height() + 2);
-    const auto placement = mapkit::placeCallout({width, height}, map.presentationFrameOfView(*view),
-                                                map.uncoveredBounds());
+    auto pin = map.presentationFrameOfView(*view);
+    if (view->marker() == mapkit::AnnotationView::Marker::picture && view->image() &&
+        !view->image()->isEmpty()) {
+        pin = drawnPart(pin, picture(*view->image()));
+    }
+    const auto placement = mapkit::placeCallout({width, height}, pin, map.uncoveredBounds());
     const QRectF box{placement.box.minX(), placement.box.minY(), placement.box.width(), height};
     const double tipX = placement.tip.x;
     // The pointer's base lies just inside the box, on the side that faces the pin.

@@ -8,6 +8,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <cxxabi.h>
 #include <memory>
 #include <sstream>
+#include <string_view>
 #include <typeinfo>
 
 namespace shell {
@@ -52,6 +54,18 @@ std::string frameText(const ui::Rect& frame) {
 
 std::string pictureName(const std::shared_ptr<ui::Image>& image) {
     return image && !image->isEmpty() ? image->path().filename().string() : std::string{"none"};
+}
+
+// What a page view shows, by its HTML title; empty for a page without one.
+std::string pageTitle(const std::string& html) {
+    constexpr std::string_view open{"<title>"};
+    const auto start = html.find(open);
+    if (start == std::string::npos) {
+        return {};
+    }
+    const auto from = start + open.size();
+    const auto end = html.find("</title>", from);
+    return end == std::string::npos ? std::string{} : html.substr(from, end - from);
 }
 
 std::string className(const ui::View& view) {
@@ -123,6 +137,9 @@ public:
         } else if (auto* button = dynamic_cast<ui::Button*>(&view)) {
             line(depth) << "button " << frameText(frame) << " picture "
                         << pictureName(button->currentBackgroundImage()) << "\n";
+        } else if (auto* page = dynamic_cast<ui::WebView*>(&view)) {
+            line(depth) << "page " << frameText(frame) << " title "
+                        << quoted(pageTitle(page->html())) << "\n";
         } else if (auto* image = dynamic_cast<ui::ImageView*>(&view)) {
             line(depth) << "image " << frameText(frame) << " picture "
                         << pictureName(image->image()) << "\n";

@@ -106,7 +106,7 @@ const char* SimulatedDevice::flagsHelp() {
            "  --permission undetermined|denied|granted\n"
            "  --no-camera              no video capture device (a microphone only)\n"
            "  --no-compass             no heading\n"
-           "  --language CODE          the first preferred language (e.g. nb, en)\n";
+           "  --language CODE          the first preferred language (e.g. nb, nb-NO, en)\n";
 }
 
 bool SimulatedDevice::configureFromArguments(std::vector<std::string>& arguments,

@@ -44,10 +44,17 @@ private:
     int m_pid{-1};
 };
 
+// How the run ended, with its console output: for a failed expectation's message.
+std::string describeRun(const AppRun& run);
+
 // The text of a file, or empty when it cannot be read.
 std::string readFile(const std::filesystem::path& file);
 
 // The snapshots' text descriptions in a folder, in the order they were written.
 std::vector<std::filesystem::path> descriptions(const std::filesystem::path& folder);
+
+// The description of the snapshot of that name ("help" for 006-help.txt), or an empty path.
+std::filesystem::path descriptionNamed(const std::filesystem::path& folder,
+                                       const std::string& name);
 
 } // namespace apptest

@@ -53,9 +53,12 @@ TEST_F(HelpViewTest, TheFirstPreferredLanguageChoosesThePage) {
         const char* language;
         const char* page;
     };
+    // As a phone names them too: "nb-NO" is Norwegian.
     const Case cases[] = {
-        {"nb", "help_no"}, {"nn", "help_no"}, {"no", "help_no"},
-        {"en", "help_en"}, {"de", "help_en"}, {"sv", "help_en"},
+        {"nb", "help_no"},    {"nn", "help_no"},    {"no", "help_no"},    {"nb-NO", "help_no"},
+        {"nn-NO", "help_no"}, {"no-NO", "help_no"}, {"nb_NO", "help_no"}, {"NB", "help_no"},
+        {"en", "help_en"},    {"de", "help_en"},    {"sv", "help_en"},    {"en-GB", "help_en"},
+        {"sv-SE", "help_en"}, {"nbx", "help_en"},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.language);
@@ -168,6 +171,44 @@ TEST_F(HelpViewTest, EveryPictureTheHelpPagesLinkIsInTheBundle) {
             ++pictures;
         }
         EXPECT_GT(pictures, 0u);
+    }
+}
+
+// A size given in the page that is not in the picture's own proportions squeezes it: the
+// marker icons, bands as wide as a marker, once showed as slivers in a square.
+TEST_F(HelpViewTest, ThePagesShowEachPictureInItsOwnProportions) {
+    const std::regex tag{R"re(<img[^>]*>)re"};
+    const std::regex source{R"re(\ssrc="([^"]+)")re"};
+    const std::regex width{R"re(\swidth="([0-9]+)")re"};
+    const std::regex height{R"re(\sheight="([0-9]+)")re"};
+    for (const char* page : {"help_no", "help_en"}) {
+        const std::string text = bundleText(page);
+        for (auto match = std::sregex_iterator{text.begin(), text.end(), tag};
+             match != std::sregex_iterator{}; ++match) {
+            const std::string img = match->str();
+            SCOPED_TRACE(std::string{page} + ": " + img);
+            std::smatch name;
+            std::smatch w;
+            std::smatch h;
+            ASSERT_TRUE(std::regex_search(img, name, source));
+            const bool hasWidth = std::regex_search(img, w, width);
+            const bool hasHeight = std::regex_search(img, h, height);
+            // One size alone leaves the other to the renderer.
+            ASSERT_EQ(hasWidth, hasHeight) << "give both sizes or neither";
+            if (!hasWidth) {
+                continue;
+            }
+            const auto path = foundation::Bundle::mainBundle().pathForResource(name[1].str(), "");
+            ASSERT_TRUE(path);
+            const auto picture = ui::Image::imageWithContentsOfFile(*path);
+            ASSERT_FALSE(picture->isEmpty());
+            const double shownWidth = std::stod(w[1].str());
+            const double shownHeight = std::stod(h[1].str());
+            // Within half a point of the width the picture's proportions give that height.
+            EXPECT_NEAR(shownWidth, shownHeight * picture->pixelWidth() / picture->pixelHeight(),
+                        0.5)
+                << "the picture is " << picture->pixelWidth() << " x " << picture->pixelHeight();
+        }
     }
 }
 

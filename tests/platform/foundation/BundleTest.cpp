@@ -37,9 +37,22 @@ TEST_F(BundleTest, PicksTheTableOfTheFirstPreferredLanguageItHas) {
         std::vector<std::string> preferred;
         const char* expected;
     };
+    // A phone names its language with the region: "nb-NO" reads the Bokmål table.
     const Case cases[] = {
-        {{"nb"}, "Rekkevidde"}, {{"no"}, "Rekkevidde"}, {{"nn"}, "Rekkevidde"},
-        {{"en"}, "Range"},      {{"de"}, "Range"},      {{"de", "nb"}, "Rekkevidde"},
+        {{"nb"}, "Rekkevidde"},
+        {{"no"}, "Rekkevidde"},
+        {{"nn"}, "Rekkevidde"},
+        {{"en"}, "Range"},
+        {{"de"}, "Range"},
+        {{"de", "nb"}, "Rekkevidde"},
+        {{"nb-NO"}, "Rekkevidde"},
+        {{"nn-NO"}, "Rekkevidde"},
+        {{"no-NO"}, "Rekkevidde"},
+        {{"NB"}, "Rekkevidde"},
+        {{"en-GB"}, "Range"},
+        {{"sv-SE"}, "Range"},
+        {{"de-DE", "nb"}, "Rekkevidde"},
+        {{"sv-SE", "en-GB", "nb"}, "Range"},
     };
     for (const auto& c : cases) {
         foundation::setPreferredLanguagesOverride(c.preferred);
@@ -56,6 +69,25 @@ TEST_F(BundleTest, MissingKeyGivesTheValueOrElseTheKey) {
     EXPECT_EQ(bundle.localizedString("multi"), "one\ntwo");
 }
 
+TEST(PrimaryLanguage, IsTheFirstSubtagInLowerCase) {
+    struct Case {
+        const char* preferred;
+        const char* language;
+    };
+    const Case cases[] = {
+        {"nb", "nb"},         {"nb-NO", "nb"}, {"nn-NO", "nn"},
+        {"no-NO", "no"},      {"nb_NO", "nb"}, {"nb_NO.UTF-8", "nb"},
+        {"nn_NO@euro", "nn"}, {"NB", "nb"},    {"Nb-no", "nb"},
+        {"en-GB", "en"},      {"sv-SE", "sv"}, {"zh-Hant-TW", "zh"},
+        {"en.UTF-8", "en"},   {"C", ""},       {"C.UTF-8", ""},
+        {"POSIX", ""},        {"", ""},        {"-NO", ""},
+        {"../nb", ""},        {"n/b", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(foundation::primaryLanguage(c.preferred), c.language) << c.preferred;
+    }
+}
+
 TEST(PreferredLanguages, ComeFromTheLocaleEnvironment) {
     struct Case {
         const char* language;
@@ -63,10 +95,9 @@ TEST(PreferredLanguages, ComeFromTheLocaleEnvironment) {
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"", "nb_NO.UTF-8", {"nb"}},
-        {"nn:en_GB", "nb_NO.UTF-8", {"nn", "en", "nb"}},
-        {"", "C", {"en"}},
-        {"", "", {"en"}},
+        {"", "nb_NO.UTF-8", {"nb"}}, {"nn:en_GB", "nb_NO.UTF-8", {"nn", "en", "nb"}},
+        {"", "NB_NO.UTF-8", {"nb"}}, {"nb_NO:nb:en", "", {"nb", "en"}},
+        {"", "C", {"en"}},           {"", "", {"en"}},
     };
     for (const auto& c : cases) {
         ::setenv("LANGUAGE", c.language, 1);

@@ -1,6 +1,7 @@
 #include "platform/shell/Painter.h"
 
 #include "platform/capture/VideoPreviewLayer.h"
+#include "platform/mapkit/CalloutPlacement.h"
 #include "platform/mapkit/MapView.h"
 #include "platform/shell/QtText.h"
 #include "platform/ui/AlertView.h"
@@ -242,29 +243,41 @@ private:
     std::shared_ptr<ui::Image> m_picture;
 };
 
-TEST_F(PainterTest, AMapDrawsItsGroundItsPinsByTheirPicturesAndTheSelectedPinsCallout) {
+// A map over the whole window with one place at a point of it, shown by a picture.
+struct PinnedMap {
     testsupport::ScopedDirectory folder;
-    const auto path = folder.path() / "pin.png";
+    std::shared_ptr<PinPicture> delegate;
+    std::shared_ptr<mapkit::MapView> map;
+    std::shared_ptr<NamedPlace> place;
+};
+
+std::unique_ptr<PinnedMap> pinnedMap(ui::View& screen, const QImage& picture, ui::Point at) {
+    auto pinned = std::make_unique<PinnedMap>();
+    const auto path = pinned->folder.path() / "pin.png";
+    EXPECT_TRUE(picture.save(QString::fromStdString(path.string())));
+    pinned->delegate = std::make_shared<PinPicture>(ui::Image::imageWithContentsOfFile(path));
+    pinned->map = mapkit::MapView::create(screen.bounds());
+    screen.addSubview(pinned->map);
+    pinned->map->setDelegate(pinned->delegate);
+    pinned->map->setRegionAnimated(
+        mapkit::coordinateRegionMakeWithDistance({59.99, 10.67}, 5000, 5000), false);
+    pinned->place = std::make_shared<NamedPlace>(
+        mapkit::coordinateForMapPoint(pinned->map->mapPointForPoint(at)));
+    pinned->map->addAnnotation(pinned->place);
+    return pinned;
+}
+
+TEST_F(PainterTest, AMapDrawsItsGroundItsPinsByTheirPicturesAndTheSelectedPinsCallout) {
     QImage red{20, 20, QImage::Format_RGB32};
     red.fill(Qt::red);
-    ASSERT_TRUE(red.save(QString::fromStdString(path.string())));
-    auto delegate = std::make_shared<PinPicture>(ui::Image::imageWithContentsOfFile(path));
-
-    auto map = mapkit::MapView::create(makeRect(0, 0, 200, 100));
-    m_screen->addSubview(map);
-    map->setDelegate(delegate);
-    map->setRegionAnimated(mapkit::coordinateRegionMakeWithDistance({59.99, 10.67}, 5000, 5000),
-                           false);
-    auto place = std::make_shared<NamedPlace>(
-        mapkit::coordinateForMapPoint(map->mapPointForPoint({100, 85})));
-    map->addAnnotation(place);
+    const auto pinned = pinnedMap(*m_screen, red, {100, 85});
 
     QImage image = m_painter.render(*m_window);
     EXPECT_EQ(at(image, 100, 85), QColor(255, 0, 0));
     EXPECT_NEAR(at(image, 100, 40).blue(), 240, 12); // the plain ground
     EXPECT_NE(at(image, 100, 40), QColor(255, 255, 255));
 
-    map->selectAnnotationAnimated(place, false);
+    pinned->map->selectAnnotationAnimated(pinned->place, false);
     image = m_painter.render(*m_window);
     EXPECT_GT(at(image, 100, 68).lightness(), 250); // the callout's pointer above the pin
     int dark = 0;                                   // its text
@@ -274,6 +287,28 @@ TEST_F(PainterTest, AMapDrawsItsGroundItsPinsByTheirPicturesAndTheSelectedPinsCa
         }
     }
     EXPECT_GT(dark, 20);
+}
+
+// A drop pin stands in the upper half of its picture, its tip on the place. Without room above
+// it the callout stands below, and points at the tip, not at the bottom of the clear half.
+TEST_F(PainterTest, ACalloutBelowAPinPointsAtWhatThePictureDraws) {
+    QImage pin{20, 40, QImage::Format_ARGB32};
+    pin.fill(Qt::transparent);
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 0; x < 20; ++x) {
+            pin.setPixelColor(x, y, Qt::red);
+        }
+    }
+    const auto pinned = pinnedMap(*m_screen, pin, {100, 30});
+    pinned->map->selectAnnotationAnimated(pinned->place, false);
+
+    const QImage image = m_painter.render(*m_window);
+    EXPECT_EQ(at(image, 100, 25), QColor(255, 0, 0)); // the pin, above its place
+    // The pointer starts just below the tip, and the box follows it.
+    const double gap = mapkit::CalloutPlacement::gap;
+    const double pointer = mapkit::CalloutPlacement::pointerHeight;
+    EXPECT_GT(at(image, 100, static_cast<int>(30 + gap + pointer / 2)).lightness(), 250);
+    EXPECT_GT(at(image, 100, static_cast<int>(30 + gap + pointer + 4)).lightness(), 250);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "platform/mapkit/Region.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/ScopedDevice.h"
@@ -86,6 +87,22 @@ TEST_F(ScreenDescriptionTest, TheNewestAlertIsToldWithItsButtons) {
     ui::AlertView::create("CSV ERROR", "bad line", {}, "OK", {"Again"})->show();
     const auto text = shell::describeScreen(*m_window);
     EXPECT_NE(text.find("alert \"CSV ERROR\" \"bad line\" buttons \"OK\" \"Again\"\n"),
+              std::string::npos)
+        << text;
+}
+
+// A page view by its title, so that a description tells which page is up.
+TEST_F(ScreenDescriptionTest, APageIsToldByItsTitle) {
+    auto help = ui::WebView::create(makeRect(0, 0, 300, 200));
+    help->loadHTMLString("<html><head><title>Hjelp \"A\"</title></head><body>x</body></html>",
+                         "/bundle");
+    m_screen->addSubview(help);
+    auto untitled = ui::WebView::create(makeRect(10, 20, 30, 40));
+    untitled->loadHTMLString("<p>no title</p>", "/bundle");
+    m_screen->addSubview(untitled);
+    const auto text = shell::describeScreen(*m_window);
+    EXPECT_NE(text.find("page frame 0.0 0.0 300.0 200.0 title \"Hjelp \\\"A\\\"\"\n"
+                        "page frame 10.0 20.0 30.0 40.0 title \"\"\n"),
               std::string::npos)
         << text;
 }

@@ -154,4 +154,26 @@ std::vector<std::filesystem::path> descriptions(const std::filesystem::path& fol
     return found;
 }
 
+std::filesystem::path descriptionNamed(const std::filesystem::path& folder,
+                                       const std::string& name) {
+    for (const auto& file : descriptions(folder)) {
+        if (file.stem().string().substr(4) == name) {
+            return file;
+        }
+    }
+    return {};
+}
+
+std::string describeRun(const AppRun& run) {
+    std::ostringstream text;
+    text << (run.timedOut   ? "timed out"
+             : run.exitCode ? "exit " + std::to_string(*run.exitCode)
+             : run.signal   ? "signal " + std::to_string(*run.signal)
+                            : "no end")
+         << "\n--- stdout\n"
+         << run.out << "--- stderr\n"
+         << run.err;
+    return text.str();
+}
+
 } // namespace apptest

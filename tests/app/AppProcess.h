@@ -50,4 +50,11 @@ std::string readFile(const std::filesystem::path& file);
 // The snapshots' text descriptions in a folder, in the order they were written.
 std::vector<std::filesystem::path> descriptions(const std::filesystem::path& folder);
 
+// The description of the snapshot NAME (written as NNN-NAME.txt), or empty when there is none.
+std::filesystem::path descriptionNamed(const std::filesystem::path& folder,
+                                       const std::string& name);
+
+// How the run ended and what it wrote, for a failure's message.
+std::string describeRun(const AppRun& run);
+
 } // namespace apptest

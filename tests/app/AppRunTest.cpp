@@ -16,19 +16,9 @@ namespace {
 namespace fs = std::filesystem;
 using apptest::AppProcess;
 using apptest::AppRun;
+using apptest::describeRun;
+using apptest::descriptionNamed;
 using namespace std::chrono_literals;
-
-std::string describeRun(const AppRun& run) {
-    std::ostringstream text;
-    text << (run.timedOut   ? "timed out"
-             : run.exitCode ? "exit " + std::to_string(*run.exitCode)
-             : run.signal   ? "signal " + std::to_string(*run.signal)
-                            : "no end")
-         << "\n--- stdout\n"
-         << run.out << "--- stderr\n"
-         << run.err;
-    return text.str();
-}
 
 // The first line of each description: the screen each snapshot shows.
 std::vector<std::string> screensOf(const fs::path& folder) {
@@ -40,15 +30,6 @@ std::vector<std::string> screensOf(const fs::path& folder) {
         screens.push_back(file.stem().string().substr(4) + ": " + line);
     }
     return screens;
-}
-
-fs::path descriptionNamed(const fs::path& folder, const std::string& name) {
-    for (const auto& file : apptest::descriptions(folder)) {
-        if (file.stem().string().substr(4) == name) {
-            return file;
-        }
-    }
-    return {};
 }
 
 // Whether the run left a sanitizer's report on the console.
@@ -136,8 +117,9 @@ TEST_F(AppRunTest, SnapshotFolderAloneTakesTheWalkThere) {
 }
 
 TEST_F(AppRunTest, WithoutTheCameraViewTheWalkGoesThroughTheNoticeToTheMap) {
-    const auto run = this->run(
-        {"--home", home().string(), "--snapshot", snapshots().string(), "--no-camera"}, {});
+    const auto run = this->run({"--home", home().string(), "--snapshot", snapshots().string(),
+                                "--no-camera", "--language", "en"},
+                               {});
     ASSERT_EQ(run.exitCode, 0) << describeRun(run);
     EXPECT_EQ(screensOf(snapshots()),
               (std::vector<std::string>{"splash: screen SplashScreenViewController",

@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace shell {
 
@@ -136,39 +137,74 @@ void Painter::paintAnnotationView(QPainter& painter, const mapkit::AnnotationVie
     painter.restore();
 }
 
-void Painter::paintCallout(QPainter& painter, const mapkit::MapView& map) {
+namespace {
+
+// The selected pin's callout as it is drawn: its lines, their fonts and where it stands.
+struct CalloutLook {
+    QString title;
+    QString subtitle;
+    QFont titleFont;
+    QFont subtitleFont;
+    mapkit::CalloutPlacement placement;
+    static constexpr double padding = 8;
+};
+
+std::optional<CalloutLook> calloutLook(const mapkit::MapView& map) {
     const auto selected = map.selectedAnnotations();
     if (selected.empty()) {
-        return;
+        return std::nullopt;
     }
     const auto view = map.viewForAnnotation(*selected.front());
     if (!view || !view->showsCallout()) {
-        return;
+        return std::nullopt;
     }
-    const QString title = QString::fromStdString(view->annotation()->title().value_or(""));
-    const QString subtitle = QString::fromStdString(view->annotation()->subtitle().value_or(""));
-    QFont titleFont{systemFontFamily};
-    titleFont.setPixelSize(15);
-    titleFont.setBold(true);
-    QFont subtitleFont{systemFontFamily};
-    subtitleFont.setPixelSize(12);
-    const QFontMetricsF titleMetrics{titleFont};
-    const QFontMetricsF subtitleMetrics{subtitleFont};
+    CalloutLook look;
+    look.title = QString::fromStdString(view->annotation()->title().value_or(""));
+    look.subtitle = QString::fromStdString(view->annotation()->subtitle().value_or(""));
+    look.titleFont = QFont{systemFontFamily};
+    look.titleFont.setPixelSize(15);
+    look.titleFont.setBold(true);
+    look.subtitleFont = QFont{systemFontFamily};
+    look.subtitleFont.setPixelSize(12);
+    const QFontMetricsF titleMetrics{look.titleFont};
+    const QFontMetricsF subtitleMetrics{look.subtitleFont};
 
-    const double padding = 8;
+    const double padding = CalloutLook::padding;
     const double width =
-        std::max({titleMetrics.horizontalAdvance(title),
-                  subtitle.isEmpty() ? 0.0 : subtitleMetrics.horizontalAdvance(subtitle), 40.0}) +
+        std::max({titleMetrics.horizontalAdvance(look.title),
+                  look.subtitle.isEmpty() ? 0.0 : subtitleMetrics.horizontalAdvance(look.subtitle),
+                  40.0}) +
         2 * padding;
     const double height = 2 * padding + titleMetrics.height() +
-                          (subtitle.isEmpty() ? 0.0 : subtitleMetrics.height() + 2);
+                          (look.subtitle.isEmpty() ? 0.0 : subtitleMetrics.height() + 2);
     auto pin = map.presentationFrameOfView(*view);
     if (view->marker() == mapkit::AnnotationView::Marker::picture && view->image() &&
         !view->image()->isEmpty()) {
-        pin = drawnPart(pin, picture(*view->image()));
+        pin = drawnPart(pin, QImage{QString::fromStdString(view->image()->path().string())});
     }
-    const auto placement = mapkit::placeCallout({width, height}, pin, map.uncoveredBounds());
-    const QRectF box{placement.box.minX(), placement.box.minY(), placement.box.width(), height};
+    look.placement = mapkit::placeCallout({width, height}, pin, map.uncoveredBounds());
+    return look;
+}
+
+} // namespace
+
+std::optional<ShownCallout> shownCallout(const mapkit::MapView& map) {
+    const auto look = calloutLook(map);
+    if (!look) {
+        return std::nullopt;
+    }
+    return ShownCallout{look->placement.box, look->title.toStdString(),
+                        look->subtitle.toStdString()};
+}
+
+void Painter::paintCallout(QPainter& painter, const mapkit::MapView& map) {
+    const auto look = calloutLook(map);
+    if (!look) {
+        return;
+    }
+    const auto& placement = look->placement;
+    const QRectF box{placement.box.minX(), placement.box.minY(), placement.box.width(),
+                     placement.box.height()};
     const double tipX = placement.tip.x;
     // The pointer's base lies just inside the box, on the side that faces the pin.
     const double base = placement.below ? box.top() + 1 : box.bottom() - 1;
@@ -185,19 +221,22 @@ void Painter::paintCallout(QPainter& painter, const mapkit::MapView& map) {
     painter.setBrush(QColor{255, 255, 255, 245});
     painter.drawPath(bubble.united(pointer));
     painter.setPen(Qt::black);
-    painter.setFont(titleFont);
+    painter.setFont(look->titleFont);
+    const QFontMetricsF titleMetrics{look->titleFont};
+    const QFontMetricsF subtitleMetrics{look->subtitleFont};
+    const double padding = CalloutLook::padding;
     const QRectF titleLine{box.left() + padding, box.top() + padding, box.width() - 2 * padding,
                            titleMetrics.height()};
     painter.drawText(titleLine, Qt::AlignHCenter | Qt::AlignVCenter,
-                     titleMetrics.elidedText(title, Qt::ElideRight, titleLine.width()));
-    if (!subtitle.isEmpty()) {
+                     titleMetrics.elidedText(look->title, Qt::ElideRight, titleLine.width()));
+    if (!look->subtitle.isEmpty()) {
         painter.setPen(QColor{90, 90, 95});
-        painter.setFont(subtitleFont);
+        painter.setFont(look->subtitleFont);
         const QRectF subtitleLine{titleLine.left(), titleLine.bottom() + 2, titleLine.width(),
                                   subtitleMetrics.height()};
         painter.drawText(
             subtitleLine, Qt::AlignHCenter | Qt::AlignVCenter,
-            subtitleMetrics.elidedText(subtitle, Qt::ElideRight, subtitleLine.width()));
+            subtitleMetrics.elidedText(look->subtitle, Qt::ElideRight, subtitleLine.width()));
     }
     painter.restore();
 }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "platform/ui/Geometry.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QTextDocument>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace mapkit {
@@ -21,6 +24,15 @@ class Window;
 } // namespace ui
 
 namespace shell {
+
+// The selected pin's callout as the painter draws it: its box in the map's coordinates and its
+// two lines. Needs the Qt application, for the fonts the box is measured with.
+struct ShownCallout {
+    ui::Rect frame;
+    std::string title;
+    std::string subtitle;
+};
+std::optional<ShownCallout> shownCallout(const mapkit::MapView& map);
 
 // Draws the window's model as it stands: the view tree with the shown (presentation) frames
 // and opacities, the navigation bar when shown, the newest alert over a dimmed screen, and the

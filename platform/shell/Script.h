@@ -12,7 +12,8 @@ namespace shell {
 //   wait notification NAME [TIMEOUT]      until NAME is posted (each post is waited for once)
 //   wait screen CLASS [TIMEOUT]           until a screen of that storyboard class is on top
 //   wait alert [TIMEOUT]                  until an alert is up
-//   wait view CLASS [TIMEOUT]             until a view of that class is shown (e.g. MarkerView)
+//   wait view CLASS [TIMEOUT]             until a view of that class is shown with some of its
+//                                         frame inside the window (e.g. MarkerView)
 //   tap X Y                               a tap at the point of the window
 //   answer INDEX [TIMEOUT]                taps button INDEX of the alert that is up or comes
 //                                         within TIMEOUT (3 s); goes on when none comes

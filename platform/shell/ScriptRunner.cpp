@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QKeySequence>
+#include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -130,9 +131,10 @@ bool ScriptRunner::run(const ScriptStep& step) {
         if (elapsed < step.timeout) {
             return false;
         }
+        // As the script writes it, with its point whatever the locale.
         char seconds[32];
-        std::snprintf(seconds, sizeof seconds, "%g", step.timeout);
-        fail(step, "no " + what + " within " + seconds + " s");
+        const auto end = std::to_chars(seconds, seconds + sizeof seconds, step.timeout).ptr;
+        fail(step, "no " + what + " within " + std::string{seconds, end} + " s");
         return true;
     };
     switch (step.kind) {

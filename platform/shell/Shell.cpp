@@ -19,6 +19,7 @@
 #include <QGuiApplication>
 #include <QTimer>
 #include <charconv>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -158,6 +159,9 @@ public:
         static char name[] = "transmitter-finder";
         static char* argv[] = {name, nullptr};
         QGuiApplication qt{argc, argv};
+        // Qt takes the whole locale from the environment; the C library's numbers (in logs,
+        // descriptions, console lines) keep their decimal point.
+        std::setlocale(LC_NUMERIC, "C");
         ui::setTextMeasurer(std::make_shared<QtTextMeasurer>());
 
         // Blocks queued from any thread wake the loop, until it has gone.

@@ -53,7 +53,7 @@ std::string readFile(const std::filesystem::path& file);
 // The snapshots' text descriptions in a folder, in the order they were written.
 std::vector<std::filesystem::path> descriptions(const std::filesystem::path& folder);
 
-// The description of the snapshot of that name ("help" for 006-help.txt), or an empty path.
+// The description of the snapshot NAME (written as NNN-NAME.txt), or empty when there is none.
 std::filesystem::path descriptionNamed(const std::filesystem::path& folder,
                                        const std::string& name);
 

@@ -117,8 +117,9 @@ TEST_F(AppRunTest, SnapshotFolderAloneTakesTheWalkThere) {
 }
 
 TEST_F(AppRunTest, WithoutTheCameraViewTheWalkGoesThroughTheNoticeToTheMap) {
-    const auto run = this->run(
-        {"--home", home().string(), "--snapshot", snapshots().string(), "--no-camera"}, {});
+    const auto run = this->run({"--home", home().string(), "--snapshot", snapshots().string(),
+                                "--no-camera", "--language", "en"},
+                               {});
     ASSERT_EQ(run.exitCode, 0) << describeRun(run);
     EXPECT_EQ(screensOf(snapshots()),
               (std::vector<std::string>{"splash: screen SplashScreenViewController",

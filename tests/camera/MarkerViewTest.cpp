@@ -7,6 +7,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Window.h"
+#include "tests/support/NumericLocale.h"
 
 #include <array>
 #include <clocale>
@@ -53,22 +54,9 @@ TEST(MarkerViewTest, DistanceIsKilometresWithTwoDecimals) {
     }
 }
 
-// Puts the numeric locale back however the test ends.
-class NumericLocale {
-public:
-    NumericLocale() : m_previous{std::setlocale(LC_NUMERIC, nullptr)} {}
-    ~NumericLocale() { std::setlocale(LC_NUMERIC, m_previous.c_str()); }
-    NumericLocale(const NumericLocale&) = delete;
-    NumericLocale& operator=(const NumericLocale&) = delete;
-
-private:
-    std::string m_previous;
-};
-
 TEST(MarkerViewTest, DistanceKeepsItsPointWhateverTheNumericLocale) {
-    const NumericLocale restore;
-    // A locale that writes a decimal comma; scripts/install-deps generates it.
-    ASSERT_NE(std::setlocale(LC_NUMERIC, "nb_NO.UTF-8"), nullptr)
+    const testsupport::NumericLocale restore;
+    ASSERT_NE(std::setlocale(LC_NUMERIC, testsupport::kDecimalCommaLocale), nullptr)
         << "the locale nb_NO.UTF-8 is missing: run scripts/install-deps";
     // The locale is in force: the C library's own formatting now writes a comma.
     std::array<char, 16> printed{};

@@ -192,6 +192,7 @@ TEST_F(MapScreenTest, ThePositionIsAskedForFromSystemVersionEightOnAndUpdatesSta
 }
 
 TEST_F(MapScreenTest, ASinglePinTellsOfItsTransmitterAndAClusterPinOfItsCount) {
+    foundation::setPreferredLanguagesOverride({"en"}); // the cluster texts below are English
     open();
     waitForTransmitters();
     // Close to one transmitter: its own pin.

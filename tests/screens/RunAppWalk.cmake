@@ -1,5 +1,5 @@
 # Runs the app offscreen through a script, in a fresh home with no key pair, on the app's own
-# bundle. Keeps the snapshots in WORK/snapshots.
+# bundle, in English whatever the locale. Keeps the snapshots in WORK/snapshots.
 # cmake -DAPP=... -DBUNDLE=... -DSCRIPT=... -DWORK=... -P RunAppWalk.cmake
 foreach(name APP BUNDLE SCRIPT WORK)
   if(NOT DEFINED ${name})
@@ -18,7 +18,7 @@ foreach(variable TRANSMITTER_FINDER_HOME TRANSMITTER_FINDER_AWS_ACCESS_KEY_ID
 endforeach()
 
 execute_process(
-  COMMAND ${APP} --home ${WORK}/home --offscreen --no-camera --script ${SCRIPT}
+  COMMAND ${APP} --home ${WORK}/home --offscreen --no-camera --language en --script ${SCRIPT}
           --snapshot ${WORK}/snapshots
   RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 25)
 message("${out}${err}")

@@ -1,9 +1,9 @@
 #include "platform/shell/Painter.h"
 
+#include "OffscreenGui.h"
 #include "platform/capture/VideoPreviewLayer.h"
 #include "platform/mapkit/CalloutPlacement.h"
 #include "platform/mapkit/MapView.h"
-#include "platform/shell/QtText.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -13,8 +13,6 @@
 #include "tests/support/ScopedDevice.h"
 #include "tests/support/ScopedHome.h"
 
-#include <QGuiApplication>
-#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace {
@@ -25,18 +23,8 @@ using ui::makeRect;
 // The painter draws offscreen: no display is needed.
 class PainterTest : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "painter-test";
-        static char* argv[] = {name, nullptr};
-        s_application = new QGuiApplication{argc, argv};
-        ui::setTextMeasurer(std::make_shared<shell::QtTextMeasurer>());
-    }
-    static void TearDownTestSuite() {
-        ui::setTextMeasurer(nullptr);
-        delete s_application;
-    }
+    static void SetUpTestSuite() { shelltest::OffscreenGui::start(); }
+    static void TearDownTestSuite() { shelltest::OffscreenGui::stop(); }
 
     std::shared_ptr<ui::View> addView(const ui::Rect& frame, const Color& color) {
         auto view = ui::View::create(frame);
@@ -47,7 +35,6 @@ protected:
 
     static QColor at(const QImage& image, int x, int y) { return image.pixelColor(x, y); }
 
-    static inline QGuiApplication* s_application{nullptr};
     testsupport::FakeClock m_clock;
     std::shared_ptr<ui::Window> m_window{ui::Window::create(makeRect(0, 0, 200, 100))};
     std::shared_ptr<ui::ViewController> m_root{ui::ViewController::create()};

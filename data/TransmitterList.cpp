@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -165,45 +166,48 @@ float TransmitterList::floatValue(std::string_view text) {
     }
     const auto start = at;
     std::size_t digits = 0;
+    // The value is 0.d...d times ten to the power of `scale` plus the exponent, the d being the
+    // digits from the first one that is not 0: beyond the float range, that power tells a
+    // value too large from one too small, however many digits the text holds.
+    std::int64_t scale = 0;
+    bool significant = false;
     for (; at < text.size() && isDigit(text[at]); ++at) {
         ++digits;
+        significant = significant || text[at] != '0';
+        scale += significant ? 1 : 0;
     }
     if (at < text.size() && text[at] == '.') {
         for (++at; at < text.size() && isDigit(text[at]); ++at) {
             ++digits;
+            significant = significant || text[at] != '0';
+            scale -= significant ? 0 : 1;
         }
     }
     if (digits == 0) {
         return 0.0f;
     }
-    bool negativeExponent = false;
+    std::int64_t exponent = 0;
     if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
-        auto exponent = at + 1;
-        if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-')) {
-            negativeExponent = text[exponent] == '-';
-            ++exponent;
+        auto next = at + 1;
+        bool negativeExponent = false;
+        if (next < text.size() && (text[next] == '+' || text[next] == '-')) {
+            negativeExponent = text[next] == '-';
+            ++next;
         }
-        if (exponent < text.size() && isDigit(text[exponent])) {
-            while (exponent < text.size() && isDigit(text[exponent])) {
-                ++exponent;
+        if (next < text.size() && isDigit(text[next])) {
+            // Far past any float, more digits change nothing.
+            constexpr std::int64_t enough = std::int64_t{1} << 40;
+            for (; next < text.size() && isDigit(text[next]); ++next) {
+                exponent = std::min(enough, exponent * 10 + (text[next] - '0'));
             }
-            at = exponent;
-        } else {
-            negativeExponent = false;
+            exponent = negativeExponent ? -exponent : exponent;
+            at = next;
         }
     }
-    const char* first = text.data() + start;
-    const char* last = text.data() + at;
     float value = 0.0f;
-    if (std::from_chars(first, last, value).ec == std::errc::result_out_of_range) {
-        double wide = 0.0;
-        if (std::from_chars(first, last, wide).ec == std::errc{}) {
-            value = std::fabs(wide) > std::numeric_limits<float>::max()
-                        ? std::numeric_limits<float>::infinity()
-                        : static_cast<float>(wide);
-        } else {
-            value = negativeExponent ? 0.0f : std::numeric_limits<float>::infinity();
-        }
+    if (std::from_chars(text.data() + start, text.data() + at, value).ec ==
+        std::errc::result_out_of_range) {
+        value = scale + exponent > 0 ? std::numeric_limits<float>::infinity() : 0.0f;
     }
     return negative ? -value : value;
 }

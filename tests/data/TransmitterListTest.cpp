@@ -1,15 +1,16 @@
 #include "data/TransmitterList.h"
 
+#include "tests/support/MemoryLimit.h"
+#include "tests/support/RepeatedText.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -111,67 +112,25 @@ TEST(TransmitterList, AReadErrorEndsTheLinesAndIsTold) {
 }
 
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define TF_NO_MEMORY_LIMIT
-#endif
-#endif
-#else
-#define TF_NO_MEMORY_LIMIT
-#endif
-
-// The process's virtual memory, in bytes, as the system counts it against RLIMIT_AS.
-std::uint64_t virtualMemorySize() {
-    std::ifstream status{"/proc/self/status"};
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmSize:", 0) == 0) {
-            return std::stoull(line.substr(7)) * 1024;
-        }
-    }
-    return 0;
-}
-
 // Runs in a child process that may take only 64 MiB more: a gibibyte of text in one line,
 // repeating `pattern`, then a line feed and a transmitter line.
 void readAGibibyteLineIn64MiB(const std::string& start, const std::string& pattern) {
-    const std::string tail = "\nLast;1 2 3;4 5 6;7;8";
-    constexpr std::uint64_t length = std::uint64_t{1} << 30;
-    std::string block;
-    while (block.size() < (1u << 16)) {
-        block += pattern;
-    }
-    const rlimit limit{virtualMemorySize() + (std::uint64_t{64} << 20), RLIM_INFINITY};
-    if (setrlimit(RLIMIT_AS, &limit) != 0) {
+    testsupport::RepeatedText text{start, pattern, std::uint64_t{1} << 30,
+                                   "\nLast;1 2 3;4 5 6;7;8"};
+    if (!testsupport::limitMemoryToCurrentAnd(std::uint64_t{64} << 20)) {
         std::fprintf(stderr, "no memory limit\n");
         std::_Exit(2);
     }
-    std::uint64_t offset = 0;
-    const auto end = start.size() + length;
-    TransmitterList list{[&](char* buffer, std::size_t room) -> long {
-        std::size_t count = 0;
-        if (offset < start.size()) {
-            count = std::min(room, start.size() - offset);
-            std::memcpy(buffer, start.data() + offset, count);
-        } else if (offset < end) {
-            const auto at = (offset - start.size()) % pattern.size();
-            count = static_cast<std::size_t>(
-                std::min<std::uint64_t>({room, end - offset, block.size() - at}));
-            std::memcpy(buffer, block.data() + at, count);
-        } else {
-            count = std::min(room, static_cast<std::size_t>(end + tail.size() - offset));
-            std::memcpy(buffer, tail.data() + (offset - end), count);
-        }
-        offset += count;
-        return static_cast<long>(count);
-    }};
+    TransmitterList list{
+        [&text](char* buffer, std::size_t room) { return text.read(buffer, room); }};
     TransmitterList::Fields fields;
     const bool last = list.nextFields(fields) && fields[0] == "Last" && fields[4] == "8";
     std::_Exit(last && !list.nextFields(fields) && list.error() == 0 ? 0 : 1);
 }
+#endif
 
 TEST(TransmitterList, ALineThatIsNoTransmitterLineIsNotKept) {
-#ifdef TF_NO_MEMORY_LIMIT
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "a sanitizer's shadow memory leaves no room for a memory limit";
 #else
     GTEST_FLAG_SET(death_test_style, "threadsafe");

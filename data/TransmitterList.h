@@ -20,7 +20,7 @@ public:
 
     // Each read asks for `readSize` bytes. Every byte is looked at once, and a line is kept
     // beyond the read it began in only while it can still be a transmitter line, so that the
-    // working set is one read and the longest transmitter line.
+    // working set is one read and the longest line after the header with at most four ';'.
     explicit TransmitterList(Source source, std::size_t readSize = 256 * 1024);
 
     // The fields of the next transmitter line: a line after the first (the header) with exactly
@@ -63,9 +63,9 @@ private:
     bool m_sourceEnded{false};
     bool m_lastLineSeen{false};
     int m_error{0};
-    // The line being read. The header is never a transmitter line. A line that began in an
-    // earlier read has its bytes so far in m_kept, as long as it can still be one; its length
-    // only counts those.
+    // The line being read: whether it can still be a transmitter line (the header never is),
+    // and while it can, its length so far and where its separators are; its bytes from earlier
+    // reads are then in m_kept.
     bool m_candidate{false};
     std::size_t m_length{0};
     std::array<std::size_t, 4> m_separators{};

@@ -4,8 +4,10 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <system_error>
 
 namespace {
@@ -20,62 +22,109 @@ bool isDigit(char c) {
 
 } // namespace
 
-bool TransmitterList::nextLine(std::string_view& line) {
+TransmitterList::TransmitterList(Source source, std::size_t readSize)
+    : m_source{std::move(source)}, m_readSize{readSize == 0 ? 1 : readSize},
+      m_chunk{std::make_unique_for_overwrite<char[]>(m_readSize)} {}
+
+bool TransmitterList::nextFields(Fields& fields) {
     for (;;) {
-        const char* begin = m_buffer.data() + m_begin;
-        const auto* feed = static_cast<const char*>(std::memchr(begin, '\n', m_end - m_begin));
-        if (feed) {
-            line = {begin, static_cast<std::size_t>(feed - begin)};
-            m_begin += line.size() + 1;
-            return true;
-        }
-        if (m_sourceEnded) {
-            if (m_lastLineGiven || m_error != 0) {
+        if (m_at == m_end && !read()) {
+            if (m_lastLineSeen || m_error != 0) {
                 return false;
             }
-            m_lastLineGiven = true;
-            line = {begin, m_end - m_begin};
-            m_begin = m_end;
+            m_lastLineSeen = true;
+            if (!m_candidate || m_separatorCount != m_separators.size()) {
+                return false;
+            }
+            split(m_kept.get(), m_length, fields);
             return true;
         }
-        // Keep the unfinished line at the front and make room for one more chunk after it.
-        if (m_begin > 0) {
-            std::memmove(m_buffer.data(), begin, m_end - m_begin);
-            m_end -= m_begin;
-            m_begin = 0;
+        const char* bytes = m_chunk.get() + m_at;
+        const auto* feed = static_cast<const char*>(std::memchr(bytes, '\n', m_end - m_at));
+        const auto size = feed ? static_cast<std::size_t>(feed - bytes) : m_end - m_at;
+        m_at += feed ? size + 1 : size;
+        if (m_candidate) {
+            findSeparators(bytes, size);
         }
-        if (m_buffer.size() - m_end < m_readSize) {
-            m_buffer.resize(std::max(m_buffer.size() * 2, m_end + m_readSize));
+        if (!feed) {
+            if (m_candidate) {
+                keep(bytes, size);
+            }
+            continue;
         }
-        const long got = m_source(m_buffer.data() + m_end, m_readSize);
-        if (got < 0) {
-            m_error = errno != 0 ? errno : EIO;
-            m_sourceEnded = true;
-        } else if (got == 0) {
-            m_sourceEnded = true;
-        } else {
-            m_end += static_cast<std::size_t>(got);
+        if (m_candidate && m_separatorCount == m_separators.size()) {
+            // A line within one read is given where it lies; only a longer one is copied.
+            if (m_length == 0) {
+                split(bytes, size, fields);
+            } else {
+                keep(bytes, size);
+                split(m_kept.get(), m_length, fields);
+            }
+            startLine();
+            return true;
         }
+        startLine();
     }
 }
 
-std::optional<std::array<std::string_view, 5>> TransmitterList::fiveFields(std::string_view line) {
-    std::array<std::string_view, 5> fields;
-    std::size_t count = 0;
-    for (std::size_t start = 0;;) {
-        const auto end = line.find(';', start);
-        if (count == fields.size()) {
-            return std::nullopt;
-        }
-        fields[count++] = line.substr(start, end - start);
-        if (end == std::string_view::npos) {
-            if (count != fields.size()) {
-                return std::nullopt;
-            }
-            return fields;
-        }
-        start = end + 1;
+bool TransmitterList::read() {
+    if (m_sourceEnded) {
+        return false;
     }
+    const long got = m_source(m_chunk.get(), m_readSize);
+    if (got <= 0) {
+        if (got < 0) {
+            m_error = errno != 0 ? errno : EIO;
+        }
+        m_sourceEnded = true;
+        return false;
+    }
+    m_at = 0;
+    m_end = static_cast<std::size_t>(got);
+    return true;
+}
+
+void TransmitterList::findSeparators(const char* bytes, std::size_t size) {
+    const char* const end = bytes + size;
+    for (const char* at = bytes;
+         (at = static_cast<const char*>(std::memchr(at, ';', static_cast<std::size_t>(end - at))));
+         ++at) {
+        if (m_separatorCount == m_separators.size()) {
+            m_candidate = false;
+            return;
+        }
+        m_separators[m_separatorCount++] = m_length + static_cast<std::size_t>(at - bytes);
+    }
+}
+
+void TransmitterList::keep(const char* bytes, std::size_t size) {
+    if (m_keptCapacity - m_length < size) {
+        const auto capacity = std::max(m_length + size, 2 * m_keptCapacity);
+        auto* grown = static_cast<char*>(std::realloc(m_kept.get(), capacity));
+        if (!grown) {
+            throw std::bad_alloc{};
+        }
+        (void)m_kept.release();
+        m_kept.reset(grown);
+        m_keptCapacity = capacity;
+    }
+    std::memcpy(m_kept.get() + m_length, bytes, size);
+    m_length += size;
+}
+
+void TransmitterList::split(const char* line, std::size_t size, Fields& fields) const {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < m_separators.size(); ++i) {
+        fields[i] = {line + start, m_separators[i] - start};
+        start = m_separators[i] + 1;
+    }
+    fields.back() = {line + start, size - start};
+}
+
+void TransmitterList::startLine() {
+    m_candidate = true;
+    m_length = 0;
+    m_separatorCount = 0;
 }
 
 std::optional<float> TransmitterList::decimalDegrees(std::string_view cords) {
@@ -117,45 +166,48 @@ float TransmitterList::floatValue(std::string_view text) {
     }
     const auto start = at;
     std::size_t digits = 0;
+    // The value is 0.d...d times ten to the power of `scale` plus the exponent, the d being the
+    // digits from the first one that is not 0: beyond the float range, that power tells a
+    // value too large from one too small, however many digits the text holds.
+    std::int64_t scale = 0;
+    bool significant = false;
     for (; at < text.size() && isDigit(text[at]); ++at) {
         ++digits;
+        significant = significant || text[at] != '0';
+        scale += significant ? 1 : 0;
     }
     if (at < text.size() && text[at] == '.') {
         for (++at; at < text.size() && isDigit(text[at]); ++at) {
             ++digits;
+            significant = significant || text[at] != '0';
+            scale -= significant ? 0 : 1;
         }
     }
     if (digits == 0) {
         return 0.0f;
     }
-    bool negativeExponent = false;
+    std::int64_t exponent = 0;
     if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
-        auto exponent = at + 1;
-        if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-')) {
-            negativeExponent = text[exponent] == '-';
-            ++exponent;
+        auto next = at + 1;
+        bool negativeExponent = false;
+        if (next < text.size() && (text[next] == '+' || text[next] == '-')) {
+            negativeExponent = text[next] == '-';
+            ++next;
         }
-        if (exponent < text.size() && isDigit(text[exponent])) {
-            while (exponent < text.size() && isDigit(text[exponent])) {
-                ++exponent;
+        if (next < text.size() && isDigit(text[next])) {
+            // Far past any float, more digits change nothing.
+            constexpr std::int64_t enough = std::int64_t{1} << 40;
+            for (; next < text.size() && isDigit(text[next]); ++next) {
+                exponent = std::min(enough, exponent * 10 + (text[next] - '0'));
             }
-            at = exponent;
-        } else {
-            negativeExponent = false;
+            exponent = negativeExponent ? -exponent : exponent;
+            at = next;
         }
     }
-    const char* first = text.data() + start;
-    const char* last = text.data() + at;
     float value = 0.0f;
-    if (std::from_chars(first, last, value).ec == std::errc::result_out_of_range) {
-        double wide = 0.0;
-        if (std::from_chars(first, last, wide).ec == std::errc{}) {
-            value = std::fabs(wide) > std::numeric_limits<float>::max()
-                        ? std::numeric_limits<float>::infinity()
-                        : static_cast<float>(wide);
-        } else {
-            value = negativeExponent ? 0.0f : std::numeric_limits<float>::infinity();
-        }
+    if (std::from_chars(text.data() + start, text.data() + at, value).ec ==
+        std::errc::result_out_of_range) {
+        value = scale + exponent > 0 ? std::numeric_limits<float>::infinity() : 0.0f;
     }
     return negative ? -value : value;
 }

@@ -2,9 +2,10 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
-#include <string>
 #include <string_view>
 
 // The transmitter list's text, read as a stream: lines separated by single line feeds, fields
@@ -15,20 +16,20 @@ public:
     // Fills the buffer with up to `size` bytes; the count read, 0 at the end, -1 with errno set
     // on a read error.
     using Source = std::function<long(char* buffer, std::size_t size)>;
+    using Fields = std::array<std::string_view, 5>;
 
-    // Each read asks for `readSize` bytes; a line longer than that makes the buffer grow to hold
-    // it, so that the working set is a few reads and the longest line.
-    explicit TransmitterList(Source source, std::size_t readSize = 256 * 1024)
-        : m_source{std::move(source)}, m_readSize{readSize == 0 ? 1 : readSize} {}
+    // Each read asks for `readSize` bytes. Every byte is looked at once, and a line is kept
+    // beyond the read it began in only while it can still be a transmitter line, so that the
+    // working set is one read and the longest line after the header with at most four ';'.
+    explicit TransmitterList(Source source, std::size_t readSize = 256 * 1024);
 
-    // The next line without its line feed, valid until the next call. The text after the last
-    // line feed is a line too (empty when the text ends with one), as a split at every line feed
-    // gives. False at the end, or on a read error, which error() then tells (an errno value).
-    bool nextLine(std::string_view& line);
+    // The fields of the next transmitter line: a line after the first (the header) with exactly
+    // four ';'. The text after the last line feed is a line too, as a split at every line feed
+    // gives; every other line is passed over. The fields are valid until the next call. False
+    // at the end, or on a read error, which error() then tells (an errno value).
+    bool nextFields(Fields& fields);
     int error() const { return m_error; }
 
-    // The five fields of a transmitter line; nothing for a line without exactly four ';'.
-    static std::optional<std::array<std::string_view, 5>> fiveFields(std::string_view line);
     // Degrees, minutes and seconds separated by single blanks, as decimal degrees in single
     // precision; nothing for fewer than three parts, or a value beyond single precision.
     static std::optional<float> decimalDegrees(std::string_view cords);
@@ -39,12 +40,38 @@ public:
     static std::string_view sixDecimals(float value, char (&buffer)[64]);
 
 private:
+    struct Free {
+        void operator()(char* bytes) const { std::free(bytes); }
+    };
+
+    // One more read into the chunk; false at the end of the text or on a read error.
+    bool read();
+    // Notes where the line's separators in these bytes are; a fifth one means the line is no
+    // transmitter line.
+    void findSeparators(const char* bytes, std::size_t size);
+    // Adds bytes to the line kept across reads; std::bad_alloc when there is no memory for them.
+    void keep(const char* bytes, std::size_t size);
+    // The fields of the line that ends here, which is a transmitter line.
+    void split(const char* line, std::size_t size, Fields& fields) const;
+    void startLine();
+
     Source m_source;
     std::size_t m_readSize;
-    std::string m_buffer{};
-    std::size_t m_begin{0};
+    std::unique_ptr<char[]> m_chunk;
+    std::size_t m_at{0};
     std::size_t m_end{0};
     bool m_sourceEnded{false};
-    bool m_lastLineGiven{false};
+    bool m_lastLineSeen{false};
     int m_error{0};
+    // The line being read: whether it can still be a transmitter line (the header never is),
+    // and while it can, its length so far and where its separators are; its bytes from earlier
+    // reads are then in m_kept.
+    bool m_candidate{false};
+    std::size_t m_length{0};
+    std::array<std::size_t, 4> m_separators{};
+    std::size_t m_separatorCount{0};
+    // Grown with realloc, which moves a large block's pages instead of copying them, so that a
+    // long line costs its length once.
+    std::unique_ptr<char, Free> m_kept;
+    std::size_t m_keptCapacity{0};
 };

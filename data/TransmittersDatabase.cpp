@@ -293,17 +293,9 @@ bool TransmittersDatabase::replaceRowsWithList(TransmitterList& list,
         showAlert("DATABASE ERROR", "Insert to database error: " + connection.lastErrorMessage());
         return false;
     }
-    std::string_view line;
-    // The first line is the header.
-    if (!list.nextLine(line)) {
-        return readToTheEnd(list, listPath) && transaction.commit();
-    }
-    while (list.nextLine(line)) {
-        const auto fields = TransmitterList::fiveFields(line);
-        if (!fields) {
-            continue;
-        }
-        const auto& [name, latitudeText, longitudeText, height, range] = *fields;
+    TransmitterList::Fields fields;
+    while (list.nextFields(fields)) {
+        const auto& [name, latitudeText, longitudeText, height, range] = fields;
         const auto untoldBefore = m_untoldCords;
         const float latitude = convertCordsWithName(latitudeText, name);
         const float longitude = convertCordsWithName(longitudeText, name);

@@ -2,6 +2,7 @@
 // same table, in the same run. Goal: the import takes at most half the tool's time.
 
 #include "bench/store/BenchLists.h"
+#include "bench/store/TimesReporter.h"
 #include "data/AppDelegate.h"
 #include "data/TransmittersDatabase.h"
 #include "platform/dispatch/Queue.h"
@@ -16,7 +17,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <unistd.h>
 
 namespace {
@@ -104,32 +104,16 @@ void BM_ImportSqliteCommandLine(benchmark::State& state) {
 BENCHMARK(BM_ImportOurs)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ImportSqliteCommandLine)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// Prints, after the table, the import's time as a share of the tool's.
-class RatioReporter final : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            if (!run.error_occurred) {
-                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
+// The import's time as a share of the tool's.
+void printRatio(const benchlists::TimesReporter::Times& times) {
+    const auto ours = times.find("BM_ImportOurs/iterations:3/real_time");
+    const auto baseline = times.find("BM_ImportSqliteCommandLine/iterations:3/real_time");
+    if (ours != times.end() && baseline != times.end()) {
+        std::printf("\nimport of %zu lines: %.3f x the sqlite3 command line's .import "
+                    "(goal: at most 0.5)\n",
+                    lines, ours->second / baseline->second);
     }
-
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const auto ours = m_times.find("BM_ImportOurs/iterations:3/real_time");
-        const auto baseline = m_times.find("BM_ImportSqliteCommandLine/iterations:3/real_time");
-        if (ours != m_times.end() && baseline != m_times.end()) {
-            std::printf("\nimport of %zu lines: %.3f x the sqlite3 command line's .import "
-                        "(goal: at most 0.5)\n",
-                        lines, ours->second / baseline->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
+}
 
 } // namespace
 
@@ -155,7 +139,7 @@ int main(int argc, char** argv) {
     auto delegate = std::make_shared<AppDelegate>();
     delegate->applicationDidFinishLaunchingWithOptions(ui::Application::sharedApplication(), {});
 
-    RatioReporter reporter;
+    benchlists::TimesReporter reporter{printRatio};
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

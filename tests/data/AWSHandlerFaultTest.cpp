@@ -2,6 +2,7 @@
 #include "data/AWSHandler.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "tests/data/AWSHandlerTestSupport.h"
+#include "tests/support/MemoryLimit.h"
 #include "tests/support/s3/FaultServer.h"
 
 #include <cstdio>
@@ -9,7 +10,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
-#include <sys/resource.h>
 
 namespace {
 
@@ -167,18 +167,6 @@ TEST(CloudCheckFaults, CheckBeforeAnyConfigurationEndsOnceWithTheStoredList) {
     EXPECT_TRUE(flag("fileDownloadAborted"));
 }
 
-// The process's virtual memory, in bytes, as the system counts it against RLIMIT_AS.
-std::uint64_t virtualMemorySize() {
-    std::ifstream status{"/proc/self/status"};
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmSize:", 0) == 0) {
-            return std::stoull(line.substr(7)) * 1024;
-        }
-    }
-    return 0;
-}
-
 // Runs in a child process: the stored list holds one line far larger than the memory the
 // child may still take, so the import's allocation fails for real.
 void checkWhoseImportRunsOutOfMemory() {
@@ -199,9 +187,7 @@ void checkWhoseImportRunsOutOfMemory() {
         list << ";59 54 30;10 45 0;120;40\n";
     }
     setFlag("databaseNeedsUpdate", true);
-    const rlim_t room = 256u << 20;
-    const rlimit limit{virtualMemorySize() + room, RLIM_INFINITY};
-    if (setrlimit(RLIMIT_AS, &limit) != 0) {
+    if (!testsupport::limitMemoryToCurrentAnd(std::uint64_t{256} << 20)) {
         fail("no memory limit");
     }
 

@@ -165,7 +165,7 @@ TEST_F(TransmittersDatabaseImportTest, NamesWithQuotesAndApostrophesAreStoredExa
 TEST_F(TransmittersDatabaseImportTest,
        CoordinatesAreConvertedInSinglePrecisionAndStoredToSixDecimals) {
     struct Case {
-        const char* cords;
+        std::string cords;
         double stored;
     };
     const std::vector<Case> cases{
@@ -182,6 +182,8 @@ TEST_F(TransmittersDatabaseImportTest,
         {" 59 54 30", 0.998333},
         {"5e1 0 0", 50.0},
         {"abc def ghi", 0.0},
+        // Below the smallest float however far beyond a double its digits reach: zero.
+        {"0." + std::string(400, '0') + "1e5 30 0", 0.5},
     };
     std::string list = header;
     for (const auto& c : cases) {
@@ -221,7 +223,8 @@ TEST_F(TransmittersDatabaseImportTest, ACoordinateOfTwoPartsIsStoredAsZeroWithAC
 
 TEST_F(TransmittersDatabaseImportTest, CoordinatesBeyondSinglePrecisionAreBadCoordinates) {
     // Stored as the text "inf" or "nan", they would read as 0 and put the row on the equator.
-    const std::vector<std::string> cords{"3.4e38 3e38 0", "1e39 0 0", "-1e39 0 0", "1e39 -1e39 0"};
+    const std::vector<std::string> cords{"3.4e38 3e38 0", "1e39 0 0", "-1e39 0 0", "1e39 -1e39 0",
+                                         "1" + std::string(400, '0') + "e-1 0 0"};
     std::string list = header;
     for (const auto& c : cords) {
         list += "Far;" + c + ";10 45 12;100;40\n";

@@ -1,10 +1,14 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include "platform/foundation/AppHome.h"
+#include "platform/foundation/AtomicFile.h"
 #include "tests/support/ScopedHome.h"
 
+#include <algorithm>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -44,6 +48,60 @@ TEST(UserDefaults, FailedWriteReportsFalseAndLeavesNoTemporary) {
     EXPECT_FALSE(defaults.synchronize());
     EXPECT_TRUE(defaults.boolForKey("kept"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator{dir.path()}, {}), 1);
+}
+
+// A process that ends while the defaults are written must leave nothing beside them: the
+// new contents go into a file that has no name while they are written.
+TEST(UserDefaults, TheFileBeingWrittenHasNoNameInTheFolder) {
+    testsupport::ScopedDirectory dir;
+    UserDefaults defaults{dir.path() / "defaults.ini"};
+    defaults.setBoolForKey(true, "databaseNeedsUpdate");
+    ASSERT_TRUE(defaults.synchronize());
+    std::vector<std::string> seenWhileWriting;
+    const foundation::FileManager::Writer looking = [&](int file, const char* data,
+                                                        std::size_t size) {
+        for (const auto& entry : std::filesystem::directory_iterator{dir.path()}) {
+            seenWhileWriting.push_back(entry.path().filename().string());
+        }
+        return ::write(file, data, size);
+    };
+    std::string error;
+    ASSERT_TRUE(foundation::writeFileAtomically(dir.path() / "defaults.ini",
+                                                "databaseNeedsUpdate = false\n", looking, error))
+        << error;
+    EXPECT_EQ(seenWhileWriting, std::vector<std::string>{"defaults.ini"});
+    EXPECT_FALSE(UserDefaults{dir.path() / "defaults.ini"}.boolForKey("databaseNeedsUpdate"));
+}
+
+// What a process that ended inside a write left under the temporary name goes at the next
+// start; other files, hidden ones of a similar name included, stay.
+TEST(UserDefaults, LeftoverTemporaryFilesGoWhenTheDefaultsAreLoaded) {
+    testsupport::ScopedDirectory dir;
+    const auto put = [&](const char* name, const char* text) {
+        std::ofstream{dir.path() / name} << text;
+    };
+    put("defaults.ini", "fileDownloadAborted = true\n");
+    put(".defaults.ini.a1B2c3", "databaseNeedsUpdate = true\n");
+    put(".defaults.ini.ZZZZZZ", "");
+    const std::vector<std::string> kept{".defaults.ini.abcdefg", ".defaults.ini.old",
+                                        ".settings.ini.a1B2c3", "defaults.ini",
+                                        "defaults.ini.a1B2c3"};
+    for (const auto& name : kept) {
+        if (name != "defaults.ini") {
+            put(name.c_str(), "x");
+        }
+    }
+
+    const UserDefaults defaults{dir.path() / "defaults.ini"};
+
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator{dir.path()}) {
+        left.push_back(entry.path().filename().string());
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, kept);
+    EXPECT_TRUE(defaults.boolForKey("fileDownloadAborted"));
+    EXPECT_FALSE(defaults.boolForKey("databaseNeedsUpdate"));
 }
 
 TEST(UserDefaults, WritesFromManyThreadsLeaveOneWholeFile) {

@@ -5,8 +5,11 @@
 #include "tests/support/ScopedHome.h"
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -102,6 +105,40 @@ TEST(UserDefaults, LeftoverTemporaryFilesGoWhenTheDefaultsAreLoaded) {
     EXPECT_EQ(left, kept);
     EXPECT_TRUE(defaults.boolForKey("fileDownloadAborted"));
     EXPECT_FALSE(defaults.boolForKey("databaseNeedsUpdate"));
+}
+
+// The issue as users met it: a process ended at any moment of its writes. Whatever moment it
+// was, the next start finds the whole file of one write and nothing beside it.
+TEST(UserDefaults, AProcessEndedWhileWritingLeavesOnlyTheWholeFile) {
+    testsupport::ScopedDirectory dir;
+    const auto file = dir.path() / "defaults.ini";
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        const pid_t writer = ::fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            UserDefaults defaults{file};
+            for (int i = 0;; ++i) {
+                defaults.setBoolForKey(i % 2 == 0, "databaseNeedsUpdate");
+                defaults.setBoolForKey(true, "fileDownloadAborted");
+                defaults.synchronize();
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds{500 + 397 * round});
+        ::kill(writer, SIGKILL);
+        ::waitpid(writer, nullptr, 0);
+
+        const UserDefaults next{file};
+
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator{dir.path()}) {
+            left.push_back(entry.path().filename().string());
+        }
+        if (!left.empty()) {
+            EXPECT_EQ(left, std::vector<std::string>{"defaults.ini"});
+            EXPECT_TRUE(next.boolForKey("fileDownloadAborted"));
+        }
+    }
 }
 
 TEST(UserDefaults, WritesFromManyThreadsLeaveOneWholeFile) {

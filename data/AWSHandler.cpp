@@ -16,9 +16,11 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -100,10 +102,26 @@ bool isNewerThanFile(std::chrono::sys_seconds lastModified,
     return fileDate && lastModified > *fileDate;
 }
 
+// The server's answers told in the running check. The steps of a check follow one another, but
+// on different threads.
+std::mutex g_toldMutex;
+std::vector<std::string> g_told;
+
+void forgetAnswersTold() {
+    std::lock_guard lock{g_toldMutex};
+    g_told.clear();
+}
+
 // The server's own answer (a wrong key pair says so) is worth a line: it tells a bad key from a
 // dead network. The message holds the status and the server's error code, never the key pair.
+// The retried listing of the same check gets the same answer, which is told only once.
 void tellServersAnswer(const storage::Error* error) {
-    if (error && error->kind == storage::ErrorKind::Http) {
+    if (!error || error->kind != storage::ErrorKind::Http) {
+        return;
+    }
+    std::lock_guard lock{g_toldMutex};
+    if (std::find(g_told.begin(), g_told.end(), error->message) == g_told.end()) {
+        g_told.push_back(error->message);
         storage::consoleLine(error->message);
     }
 }
@@ -133,6 +151,7 @@ void AWSHandler::updateFileIfNeeded() {
     if (cloudCheckRunning.exchange(true)) {
         return;
     }
+    forgetAnswersTold();
     runStep("the listing", [] { listBucket(); });
 }
 

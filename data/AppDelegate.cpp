@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -90,13 +91,15 @@ std::shared_ptr<persistence::StoreCoordinator> AppDelegate::persistentStoreCoord
         }
     }
     // A failed copy is let be: with no file there, opening the store makes an empty one.
+    // Over a store that could not be removed the copy is meant to fail; any other failed copy
+    // (a full disk) is worth its line, which names the real reason when the store then cannot
+    // be opened either.
+    std::optional<std::string> copyFailure;
     if (const auto seed =
             foundation::Bundle::mainBundle().pathForResource("TransmittersDBCreator", "sqlite")) {
-        // Over a store that could not be removed the copy is meant to fail; any other failed
-        // copy (a full disk) is worth a line, as the store then opens empty.
         const bool storeLeft = files.fileExistsAtPath(storeUrl);
         if (!files.copyItemAtPath(*seed, storeUrl, &problem) && !storeLeft) {
-            std::fprintf(stderr, "Error = %s\n", problem.c_str());
+            copyFailure = problem;
         }
     }
 
@@ -107,7 +110,10 @@ std::shared_ptr<persistence::StoreCoordinator> AppDelegate::persistentStoreCoord
     m_persistentStoreCoordinator = persistence::StoreCoordinator::create(std::move(model));
     std::string error;
     if (!m_persistentStoreCoordinator->addSqliteStore(storeUrl, error)) {
-        endWithoutStore(error);
+        endWithoutStore(copyFailure.value_or(error));
+    }
+    if (copyFailure) {
+        std::fprintf(stderr, "Error = %s\n", copyFailure->c_str());
     }
     return m_persistentStoreCoordinator;
 }

@@ -147,6 +147,12 @@ TransmittersDatabase::fetch(const persistence::FetchRequest& request) {
     std::string error;
     auto objects = m_context->executeFetchRequest<Transmitters>(request, error);
     if (!objects) {
+        // The store the context reads names the file: a full disk fails a query too.
+        const auto& coordinator = m_context->persistentStoreCoordinator();
+        const auto& store = coordinator ? coordinator->store() : nullptr;
+        if (store) {
+            error = "cannot read " + store->path().string() + ": " + error;
+        }
         std::fprintf(stderr, "Error = %s\n", error.c_str());
         std::fflush(stderr);
         std::abort();
@@ -191,21 +197,19 @@ void TransmittersDatabase::updateTransmitters() {
     } catch (...) {
         std::fprintf(stderr, "Error = the import failed\n");
     }
-    // An observer that throws has still been told; the list is in the store all the same.
-    std::exception_ptr observerFailure;
-    try {
-        foundation::NotificationCenter::defaultCenter().post(loadingDataFinished);
-    } catch (...) {
-        observerFailure = std::current_exception();
-    }
+    // The flag is cleared before the post: an observer may end the process at the post (a
+    // script that quits once the check is over), and a flag left set would import the whole
+    // list again at the next start.
     if (replaced) {
-        auto& defaults = foundation::UserDefaults::standardUserDefaults();
-        defaults.setBoolForKey(false, databaseNeedsUpdate);
-        defaults.synchronize();
+        try {
+            auto& defaults = foundation::UserDefaults::standardUserDefaults();
+            defaults.setBoolForKey(false, databaseNeedsUpdate);
+            defaults.synchronize();
+        } catch (const std::exception& exception) {
+            std::fprintf(stderr, "Error = %s\n", exception.what());
+        }
     }
-    if (observerFailure) {
-        std::rethrow_exception(observerFailure);
-    }
+    foundation::NotificationCenter::defaultCenter().post(loadingDataFinished);
 }
 
 bool TransmittersDatabase::importList() {
@@ -321,8 +325,9 @@ bool TransmittersDatabase::replaceRowsWithList(TransmitterList& list,
             return false;
         }
     }
+    // A full disk mostly shows here: the rows wait in memory until the commit writes them.
     if (!transaction.commit()) {
-        std::fprintf(stderr, "Error = %s\n", connection.lastErrorMessage().c_str());
+        showAlert("DATABASE ERROR", "Insert to database error: " + connection.lastErrorMessage());
         return false;
     }
     return true;

@@ -47,10 +47,11 @@ public:
 
     // Replaces the table's rows with those of Documents/coordinates.csv, in one transaction,
     // on the calling thread, and posts "loadingDataFinished" once, whatever happens. Clears
-    // "databaseNeedsUpdate" only when the list's rows are in the store; a missing or
-    // unreadable list, or a store that refuses the rows, leaves the old rows in place. What
-    // fails inside is told on the console ("Error = ..."); only what an observer of the post
-    // throws comes out, once the post and the flag are done.
+    // "databaseNeedsUpdate", before the post, only when the list's rows are in the store; a
+    // missing or unreadable list, or a store that refuses the rows, leaves the old rows in
+    // place. What fails inside is told on the console ("Error = ..."), a store that cannot
+    // take the rows with a DATABASE ERROR alert too; only what an observer of the post throws
+    // comes out, once the flag and the post are done.
     void updateTransmitters();
 
     // The import's steps. Degrees, minutes and seconds separated by single blanks, as decimal

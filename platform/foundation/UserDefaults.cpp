@@ -40,6 +40,9 @@ void UserDefaults::resetStandardUserDefaults() {
 }
 
 UserDefaults::UserDefaults(std::filesystem::path file) : m_file{std::move(file)} {
+    // A process that ended inside a synchronize may have left its temporary file, where the
+    // file system gives it a name.
+    removeLeftoverReplacements(m_file);
     load();
 }
 

@@ -16,6 +16,7 @@ public:
     // Tests that move the home drop what was loaded from the old one.
     static void resetStandardUserDefaults();
 
+    // Clears what an earlier process left of an unfinished write beside the file, then loads it.
     explicit UserDefaults(std::filesystem::path file);
 
     bool boolForKey(const std::string& key) const;

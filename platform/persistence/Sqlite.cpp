@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <sqlite3.h>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -20,6 +21,18 @@ extern "C" int waitWhileBusy(void*, int attempts) {
     return 1;
 }
 
+// SQLite's words, and for a failure of the file system the system's reason too: "disk I/O
+// error" alone does not tell a full disk from a failing one.
+std::string describe(sqlite3* db) {
+    std::string message = sqlite3_errmsg(db);
+    const int code = sqlite3_extended_errcode(db) & 0xff;
+    const int system = sqlite3_system_errno(db);
+    if ((code == SQLITE_IOERR || code == SQLITE_CANTOPEN) && system != 0) {
+        message += " (" + std::generic_category().message(system) + ")";
+    }
+    return message;
+}
+
 } // namespace
 
 std::unique_ptr<Connection> Connection::open(const std::filesystem::path& path, OpenMode mode,
@@ -31,12 +44,12 @@ std::unique_ptr<Connection> Connection::open(const std::filesystem::path& path, 
     sqlite3* db = nullptr;
     const int opened = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
     if (opened != SQLITE_OK) {
-        error = db ? sqlite3_errmsg(db) : sqlite3_errstr(opened);
+        error = db ? describe(db) : sqlite3_errstr(opened);
         sqlite3_close_v2(db);
         return nullptr;
     }
     if (sqlite3_busy_handler(db, waitWhileBusy, nullptr) != SQLITE_OK) {
-        error = sqlite3_errmsg(db);
+        error = describe(db);
         sqlite3_close_v2(db);
         return nullptr;
     }
@@ -70,7 +83,7 @@ std::optional<Statement> Connection::prepare(std::string_view sql) {
 }
 
 std::string Connection::lastErrorMessage() const {
-    return sqlite3_errmsg(m_db);
+    return describe(m_db);
 }
 
 bool Connection::inTransaction() const {
@@ -167,7 +180,7 @@ std::string_view Statement::columnText(int column) const {
 }
 
 std::string Statement::lastErrorMessage() const {
-    return sqlite3_errmsg(sqlite3_db_handle(m_statement));
+    return describe(sqlite3_db_handle(m_statement));
 }
 
 Transaction::Transaction(Connection& connection) : m_connection{connection} {

@@ -220,6 +220,29 @@ bool useWriteAheadLog(Connection& connection, std::string& error) {
     return true;
 }
 
+// Opens the file, giving it the model's layout when it has no tables; its connection is closed
+// on return.
+bool openStore(const std::filesystem::path& path, const Model& model, std::string& identifier,
+               std::string& error) {
+    auto connection = Connection::open(path, sqlite::OpenMode::ReadWriteCreate, error);
+    if (!connection) {
+        return false;
+    }
+    std::set<std::string> tables;
+    if (!readTableNames(*connection, tables, error)) {
+        return false;
+    }
+    if (tables.empty()) {
+        identifier = newUuid();
+        if (!createLayout(*connection, model, identifier, error)) {
+            return false;
+        }
+    } else if (!checkLayout(*connection, model, tables, identifier, error)) {
+        return false;
+    }
+    return useWriteAheadLog(*connection, error);
+}
+
 } // namespace
 
 std::shared_ptr<StoreCoordinator> StoreCoordinator::create(std::shared_ptr<const Model> model) {
@@ -236,30 +259,20 @@ std::shared_ptr<PersistentStore> StoreCoordinator::addSqliteStore(const std::fil
         error = "the coordinator has a store already";
         return nullptr;
     }
-    const auto fail = [&](const std::string& why) {
-        error = "cannot open " + path.string() + " as a store of the model " + m_model->name() +
-                ": " + why;
-        return nullptr;
-    };
-    auto connection = Connection::open(path, sqlite::OpenMode::ReadWriteCreate, error);
-    if (!connection) {
-        return fail(error);
-    }
-    std::set<std::string> tables;
-    if (!readTableNames(*connection, tables, error)) {
-        return fail(error);
-    }
+    // A file that SQLite makes here and that then fails (a full disk gives it no room for the
+    // layout) would pass for a store at the next start: it goes, with what SQLite put beside it.
+    std::error_code ignored;
+    const bool existed = std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
     std::string identifier;
-    if (tables.empty()) {
-        identifier = newUuid();
-        if (!createLayout(*connection, *m_model, identifier, error)) {
-            return fail(error);
+    if (!openStore(path, *m_model, identifier, error)) {
+        if (!existed) {
+            for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+                std::filesystem::remove(path.string() + suffix, ignored);
+            }
         }
-    } else if (!checkLayout(*connection, *m_model, tables, identifier, error)) {
-        return fail(error);
-    }
-    if (!useWriteAheadLog(*connection, error)) {
-        return fail(error);
+        error = "cannot open " + path.string() + " as a store of the model " + m_model->name() +
+                ": " + error;
+        return nullptr;
     }
     m_store = std::make_shared<PersistentStore>(path, std::move(identifier));
     return m_store;

@@ -37,7 +37,8 @@ public:
     // Opens the file as the coordinator's one store. An absent file, or a database without
     // tables, becomes a new empty store of the model. Nothing, with the reason, when the file
     // is not a store of the model: not SQLite, without the model's tables and columns, or
-    // made for another model. The store keeps its journal in a write-ahead log, so that
+    // made for another model. A file made here that could not be given the layout (a full
+    // disk) is removed again. The store keeps its journal in a write-ahead log, so that
     // readers go on reading while another connection writes.
     std::shared_ptr<PersistentStore> addSqliteStore(const std::filesystem::path& path,
                                                     std::string& error);

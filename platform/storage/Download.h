@@ -9,7 +9,8 @@
 namespace storage {
 
 // One object to one local file. The target's folder must exist: the client writes beside the
-// target and replaces it only with a complete body.
+// target and replaces it only with a complete body, dated by the object's Last-Modified when the
+// server gives one.
 struct DownloadRequest {
     std::string bucket{};
     std::string key{};

@@ -1,5 +1,6 @@
 #include "platform/storage/Transfer.h"
 
+#include "platform/foundation/TemporaryFile.h"
 #include "platform/storage/Console.h"
 
 #include <algorithm>
@@ -35,6 +36,8 @@ struct Body {
     std::uint64_t received{0};
     bool tooLarge{false};
     int writeError{0};
+    // The answer's Last-Modified, in seconds since 1970; -1 when it has none.
+    curl_off_t lastModified{-1};
 };
 
 std::size_t receive(char* data, std::size_t size, std::size_t count, void* context) {
@@ -180,6 +183,7 @@ Exchange exchange(const TransferSettings& settings, const std::string& url, Body
     set(CURLOPT_NOPROGRESS, 0L);
     set(CURLOPT_XFERINFOFUNCTION, &onProgress);
     set(CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(&stopping));
+    set(CURLOPT_FILETIME, 1L);
     if (setup != CURLE_OK) {
         return failed(ErrorKind::Configuration,
                       what + " failed: the HTTP library refused a setting (" +
@@ -210,7 +214,8 @@ Exchange exchange(const TransferSettings& settings, const std::string& url, Body
     curl_off_t announced = -1;
     if (curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status) != CURLE_OK ||
         curl_easy_getinfo(handle.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) !=
-            CURLE_OK) {
+            CURLE_OK ||
+        curl_easy_getinfo(handle.get(), CURLINFO_FILETIME_T, &body.lastModified) != CURLE_OK) {
         return failed(ErrorKind::Network, what + " failed: the answer's status cannot be read");
     }
     if (status != 200) {
@@ -252,112 +257,6 @@ bool isPartName(const std::string& name) {
            name.size() == marker + partMarker.size() + 6;
 }
 
-// A file beside the target that becomes the target only when complete. Where the filesystem
-// offers it, the file has no name until then, so that nothing is left behind however the
-// download ends, the process's end included; elsewhere it has a hidden name and is removed
-// when the download fails (and by removeUnfinishedDownloads after a process's end).
-class TemporaryFile {
-public:
-    // Empty, with `error` set, when no file can be made.
-    static std::optional<TemporaryFile> beside(const std::filesystem::path& target, int& error) {
-        const int unnamed =
-            ::open(folderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
-        if (unnamed >= 0) {
-            return TemporaryFile{unnamed, {}};
-        }
-        // EISDIR and EOPNOTSUPP say the kernel or the filesystem lacks unnamed files.
-        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-            error = errno;
-            return std::nullopt;
-        }
-        std::string pattern = partPattern(target);
-        const int file = ::mkostemp(pattern.data(), O_CLOEXEC);
-        if (file < 0) {
-            error = errno;
-            return std::nullopt;
-        }
-        return TemporaryFile{file, std::move(pattern)};
-    }
-
-    TemporaryFile(TemporaryFile&& other) noexcept
-        : m_file{std::exchange(other.m_file, -1)}, m_path{std::move(other.m_path)} {
-        other.m_path.clear();
-    }
-    TemporaryFile& operator=(TemporaryFile&&) = delete;
-    ~TemporaryFile() {
-        if (m_file >= 0) {
-            ::close(m_file);
-        }
-        if (!m_path.empty()) {
-            ::unlink(m_path.c_str());
-        }
-    }
-
-    int file() const { return m_file; }
-
-    // Flushes the file to the disk and puts it over the target; 0 or the errno.
-    int replace(const std::filesystem::path& target) {
-        if (::fsync(m_file) != 0) {
-            return errno;
-        }
-        if (m_path.empty()) {
-            // An unnamed file gets a hidden name first (a link cannot replace a file), which the
-            // rename below takes away at once.
-            std::string pattern = partPattern(target);
-            if (const int failure = linkUnnamed(pattern); failure != 0) {
-                return failure;
-            }
-            m_path = std::move(pattern);
-        }
-        const int file = std::exchange(m_file, -1);
-        if (::close(file) != 0) {
-            return errno;
-        }
-        if (::rename(m_path.c_str(), target.c_str()) != 0) {
-            return errno;
-        }
-        m_path.clear();
-        // The new file is in place whatever this says; the folder's sync only makes the rename
-        // survive a power cut, so its failure is not the download's.
-        const int directory = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (directory >= 0) {
-            ::fsync(directory);
-            ::close(directory);
-        }
-        return 0;
-    }
-
-private:
-    TemporaryFile(int file, std::string path) : m_file{file}, m_path{std::move(path)} {}
-
-    // Links the unnamed file under a free name made from the pattern; 0 or the errno.
-    int linkUnnamed(std::string& pattern) const {
-        const std::string self = "/proc/self/fd/" + std::to_string(m_file);
-        constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-        const auto tail = pattern.size() - 6;
-        auto seed = static_cast<std::uint64_t>(
-                        std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                    static_cast<std::uint64_t>(::getpid());
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            for (std::size_t i = 0; i < 6; ++i) {
-                seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-                pattern[tail + i] = letters[(seed >> 33) % (sizeof letters - 1)];
-            }
-            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, pattern.c_str(), AT_SYMLINK_FOLLOW) ==
-                0) {
-                return 0;
-            }
-            if (errno != EEXIST) {
-                return errno;
-            }
-        }
-        return EEXIST;
-    }
-
-    int m_file{-1};
-    std::string m_path{};
-};
-
 struct Attempt {
     DownloadOutcome outcome;
     bool transient{false};
@@ -367,7 +266,10 @@ Attempt downloadOnce(const TransferSettings& settings, const DownloadRequest& re
                      const std::string& url, const std::atomic<bool>& stopping,
                      const std::string& what) {
     int error = 0;
-    auto temporary = TemporaryFile::beside(request.target, error);
+    // Where the file system gives unfinished files no name, the hidden name is only the
+    // moment of the rename.
+    auto temporary =
+        foundation::TemporaryFile::beside(request.target, partPattern(request.target), error);
     if (!temporary) {
         return {Error{ErrorKind::File, what + " failed: no file can be made beside " +
                                            request.target.string() + " (" + describe(error) + ")"}};
@@ -377,6 +279,15 @@ Attempt downloadOnce(const TransferSettings& settings, const DownloadRequest& re
     auto result = exchange(settings, url, body, stopping, what);
     if (result.error) {
         return {std::move(*result.error), result.transient};
+    }
+    // The file carries the object's date, not the device's: a check compares the two, and a
+    // server whose clock runs ahead would otherwise have the object fetched at every check.
+    if (body.lastModified >= 0) {
+        const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(body.lastModified), 0}};
+        if (::futimens(temporary->file(), times) != 0) {
+            return {Error{ErrorKind::File, what + " failed: " + request.target.string() +
+                                               " could not be dated (" + describe(errno) + ")"}};
+        }
     }
     if (const int failure = temporary->replace(request.target); failure != 0) {
         return {Error{ErrorKind::File, what + " failed: " + request.target.string() +

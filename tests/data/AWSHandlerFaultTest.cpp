@@ -1,5 +1,6 @@
 // The cloud check against servers that fail, or list keys no download may follow.
 #include "data/AWSHandler.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "tests/data/AWSHandlerTestSupport.h"
 #include "tests/support/MemoryLimit.h"
@@ -22,16 +23,21 @@ using testsupport::RefusingPort;
 const storage::StaticCredentials keyPair{
     "AKIAIOSFODNN7EXAMPLE", storage::Secret{"wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY"}};
 
-// A ListBucketResult with these keys, all dated well after the device's list.
-std::string listingOf(const std::vector<std::string>& keys) {
+// A ListBucketResult with these keys, all of the one date.
+std::string listingDated(const std::vector<std::string>& keys, const std::string& date) {
     std::string xml = R"(<?xml version="1.0" encoding="UTF-8"?>)"
                       R"(<ListBucketResult xmlns="http://s3.amazonaws.com/doc/2006-03-01/">)"
                       "<Name>kvarnelbux</Name>";
     for (const auto& key : keys) {
-        xml += "<Contents><Key>" + key +
-               "</Key><LastModified>2026-01-01T00:00:00.000Z</LastModified></Contents>";
+        xml +=
+            "<Contents><Key>" + key + "</Key><LastModified>" + date + "</LastModified></Contents>";
     }
     return xml + "</ListBucketResult>";
+}
+
+// The keys dated well after the device's list.
+std::string listingOf(const std::vector<std::string>& keys) {
+    return listingDated(keys, "2026-01-01T00:00:00.000Z");
 }
 
 const std::string listOfTheList = listingOf({"coordinates.csv"});
@@ -305,6 +311,38 @@ TEST(CloudCheckRetry, ListingAfterAFailedDownloadTakesTheFirstObjectWhateverItsD
     EXPECT_EQ(app.storedNames(), namesIn(newList));
     EXPECT_FALSE(std::filesystem::exists(app.documents() / "zeta.csv"));
     EXPECT_FALSE(flag("fileDownloadAborted"));
+}
+
+// A server whose clock runs ahead dates its objects in the future. Were a download dated by the
+// device's clock, "a.csv" would be newer than its file at every check, be downloaded at each,
+// and the list behind it never; dated as the object, it is downloaded once.
+TEST(CloudCheckDates, ObjectsDatedAheadAreDownloadedOnceAndTheListBehindThemRefreshes) {
+    const auto listing = listingDated({"a.csv", "coordinates.csv"}, "2030-01-01T00:00:00.000Z");
+    const std::string date = "Tue, 01 Jan 2030 00:00:00 GMT";
+    FaultServer server{{FaultReply::answer(200, listing), FaultReply::dated("bucket's a", date),
+                        FaultReply::answer(200, listing), FaultReply::dated(newList, date),
+                        FaultReply::answer(200, listing)}};
+    CloudCheckProcess app{server.endpoint(), keyPair};
+    holdOldList(app);
+
+    app.connectAndWait();
+    EXPECT_EQ(readFile(app.documents() / "a.csv"), "bucket's a");
+    EXPECT_EQ(app.storedNames(), namesIn(oldList));
+    const auto second = app.activateAndWait();
+    EXPECT_FALSE(second.onMainThread) << "the list was downloaded and imported";
+    EXPECT_EQ(app.storedNames(), namesIn(newList));
+    const auto third = app.activateAndWait();
+    EXPECT_TRUE(third.onMainThread) << "nothing was downloaded";
+
+    ASSERT_EQ(server.requestCount(), 5u);
+    EXPECT_EQ(requestLine(server.requests()[1]), "GET /kvarnelbux/a.csv HTTP/1.1");
+    EXPECT_EQ(requestLine(server.requests()[3]), downloadLine);
+    EXPECT_EQ(requestLine(server.requests()[4]), listingLine);
+    const auto& files = foundation::FileManager::defaultManager();
+    for (const char* name : {"a.csv", "coordinates.csv"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(files.modificationDate(app.documents() / name), utc(2030, 1, 1));
+    }
 }
 
 TEST(CloudCheckKeys, KeysThatNameNoFileInDocumentsArePassedOver) {

@@ -1,6 +1,7 @@
 // The cloud check against a real S3-compatible server that checks every signature.
 #include "data/AWSHandler.h"
 #include "platform/dispatch/Queue.h"
+#include "platform/foundation/FileManager.h"
 #include "tests/data/AWSHandlerTestSupport.h"
 #include "tests/support/s3/MotoBucketTest.h"
 
@@ -43,10 +44,14 @@ TEST_F(CloudCheckAgainstMoto, FirstRunDownloadsTheListAndImportsIt) {
     const auto finish = app->connectAndWait();
 
     EXPECT_FALSE(finish.onMainThread) << "the import posts on the client's thread";
-    EXPECT_TRUE(finish.databaseNeedsUpdate) << "cleared only after the import has posted";
+    EXPECT_FALSE(finish.databaseNeedsUpdate) << "cleared before the import posts";
     EXPECT_FALSE(finish.fileDownloadAborted) << "cleared when the download completed";
     EXPECT_EQ(app->storedNames(), namesIn(newList));
     EXPECT_EQ(readFile(app->documents() / "coordinates.csv"), newList);
+    EXPECT_EQ(foundation::FileManager::defaultManager().modificationDate(app->documents() /
+                                                                         "coordinates.csv"),
+              lastModified("coordinates.csv"))
+        << "dated as the object, not by the device's clock";
     EXPECT_FALSE(flag("databaseNeedsUpdate"));
     EXPECT_FALSE(flag("fileDownloadAborted"));
 }
@@ -271,11 +276,19 @@ TEST_F(CloudCheckAgainstMoto, WrongKeyPairIsToldWithTheServersCodeAndThenImports
         EXPECT_EQ(app.storedNames(), namesIn(oldList));
         EXPECT_TRUE(flag("fileDownloadAborted"));
         EXPECT_FALSE(flag("databaseNeedsUpdate"));
-        // One line for each of the two listings, naming the status and the server's code.
-        EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 2) << told;
+        // One line for the check, though both of its listings got the answer, naming the
+        // status and the server's code.
+        EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
         EXPECT_NE(told.find("HTTP 403"), std::string::npos) << told;
         EXPECT_NE(told.find(c.code), std::string::npos) << told;
         EXPECT_EQ(told.find(c.keyPair.secretAccessKey.reveal()), std::string::npos) << told;
+
+        // The next check tells it again, once.
+        testing::internal::CaptureStderr();
+        app.activateAndWait();
+        const auto toldAgain = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(toldAgain.begin(), toldAgain.end(), '\n'), 1) << toldAgain;
+        EXPECT_NE(toldAgain.find(c.code), std::string::npos) << toldAgain;
     }
 }
 

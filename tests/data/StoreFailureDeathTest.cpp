@@ -1,6 +1,7 @@
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Bundle.h"
 #include "tests/data/DataTestSupport.h"
+#include "tests/support/SmallFileSystem.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -62,7 +63,50 @@ TEST_F(StoreFailureDeathTest, AFetchThatFailsEndsTheProcess) {
             executeOnStore("DROP TABLE ZTRANSMITTERS");
             onMyQ([&] { app.database()->getAllTransmitters(); });
         },
-        "^Error = .*ZTRANSMITTERS.*\n");
+        "^Error = cannot read .*/Documents/TransmittersDB.sqlite: .*ZTRANSMITTERS.*\n");
+}
+
+// The child is forked at the statement rather than started afresh, so that it finds the file
+// system that the test mounted; the test's own process has no threads that a fork would lose.
+class FullDiskDeathTest : public ::testing::Test {
+protected:
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "fast"); }
+
+    // A home on a file system of the given size.
+    static void launchIn(const testsupport::SmallFileSystem& disk, LaunchedApp& app) {
+        foundation::AppHome::setRoot(disk.path());
+        app.launch();
+    }
+};
+
+// Too small for the seed: one line with the store's path and the reason, and no empty store
+// made by the open is left to pass for one at the next start.
+TEST_F(FullDiskDeathTest, ALaunchOnAFullDiskSaysNoSpaceOnceAndLeavesNoStore) {
+    testsupport::SmallFileSystem disk{8 * 1024};
+    const auto documents = disk.path() / "Documents";
+    EXPECT_DEATH(
+        {
+            LaunchedApp app;
+            launchIn(disk, app);
+        },
+        "^Error = cannot copy [^\n]*/TransmittersDBCreator.sqlite to " + documents.string() +
+            "/TransmittersDB.sqlite: No space left on device\n$");
+    ASSERT_TRUE(std::filesystem::is_directory(documents));
+    EXPECT_TRUE(std::filesystem::is_empty(documents));
+}
+
+// The disk fills up after the launch: the first query's line names the store and the reason.
+TEST_F(FullDiskDeathTest, AQueryOnAFullDiskNamesTheStoreAndTheReason) {
+    testsupport::SmallFileSystem disk{256 * 1024};
+    EXPECT_DEATH(
+        {
+            LaunchedApp app;
+            launchIn(disk, app);
+            disk.fill();
+            onMyQ([&] { app.database()->getAllTransmitters(); });
+        },
+        "^Error = cannot read " + (disk.path() / "Documents").string() +
+            "/TransmittersDB.sqlite: disk I/O error \\(No space left on device\\)\n$");
 }
 
 } // namespace

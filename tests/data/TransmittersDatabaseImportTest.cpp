@@ -1,10 +1,14 @@
+#include "platform/foundation/AppHome.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/data/DataTestSupport.h"
+#include "tests/support/SmallFileSystem.h"
 
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/resource.h>
 #include <thread>
 
@@ -69,6 +73,26 @@ TEST_F(TransmittersDatabaseImportTest, WithoutAListTheRowsAndTheFlagStay) {
         EXPECT_EQ(finished.count(), before + 1);
     }
     EXPECT_TRUE(alertsShown().empty());
+}
+
+// A process may end at the post (a script that quits once the check is over): by then the
+// defaults' file must already say that no import is owed, or the next start imports again.
+TEST_F(TransmittersDatabaseImportTest, TheFlagIsClearedOnDiskBeforeThePost) {
+    std::optional<bool> owedOnDiskAtThePost;
+    const char observer = 0;
+    foundation::NotificationCenter::defaultCenter().addObserver(
+        &observer, "loadingDataFinished", [&](const foundation::Notification&) {
+            owedOnDiskAtThePost =
+                foundation::UserDefaults{foundation::AppHome::defaultsFile()}.boolForKey(
+                    "databaseNeedsUpdate");
+        });
+
+    import(std::string{header} + "New;60 0 0;10 0 0;100;40\n");
+    foundation::NotificationCenter::defaultCenter().removeObserver(&observer);
+
+    ASSERT_TRUE(owedOnDiskAtThePost);
+    EXPECT_FALSE(*owedOnDiskAtThePost);
+    EXPECT_EQ(storedNames(), std::vector<std::string>{"New"});
 }
 
 TEST_F(TransmittersDatabaseImportTest, TheListsTransmitterLinesReplaceTheRowsInFileOrder) {
@@ -332,7 +356,8 @@ TEST_F(TransmittersDatabaseImportTest, AStoreThatCannotBeOpenedIsReportedAndNotM
     const auto alerts = alertsShown();
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0]->title(), "DATABASE ERROR");
-    EXPECT_EQ(alerts[0]->message(), "Database clean error: unable to open database file");
+    EXPECT_EQ(alerts[0]->message(),
+              "Database clean error: unable to open database file (No such file or directory)");
 }
 
 TEST_F(TransmittersDatabaseImportTest, AFailedDeleteKeepsTheOldRowsInsteadOfAddingTheList) {
@@ -444,11 +469,51 @@ TEST_F(TransmittersDatabaseImportTest, AFailedCommitKeepsTheOldRowsAndTheFlag) {
     }
 
     expectOldRowsKept();
-    EXPECT_EQ(console.rfind("Error = ", 0), 0u) << console;
-    EXPECT_TRUE(alertsShown().empty());
+    const auto alerts = alertsShown();
+    ASSERT_EQ(alerts.size(), 1u) << console;
+    EXPECT_EQ(alerts[0]->title(), "DATABASE ERROR");
+    EXPECT_EQ(alerts[0]->message().rfind("Insert to database error: disk I/O error", 0), 0u)
+        << alerts[0]->message();
     std::size_t fetched = 0;
     onMyQ([&] { fetched = app.database()->getAllTransmitters().size(); });
     EXPECT_EQ(fetched, seedListRows().size());
+}
+
+// The disk fills up between the launch and the import: the rows that the commit cannot write
+// bring up the alert, and the store keeps its rows.
+TEST(TransmittersDatabaseOnAFullDisk, AnImportThatRunsOutOfRoomShowsTheDatabaseErrorAlert) {
+    testsupport::SmallFileSystem disk{512 * 1024};
+    LaunchedApp app;
+    foundation::AppHome::setRoot(disk.path());
+    foundation::UserDefaults::resetStandardUserDefaults();
+    ASSERT_TRUE(app.launch());
+    setNeedsUpdate(true);
+    NotificationCounter finished{"loadingDataFinished"};
+    std::string list = header;
+    for (int i = 0; i < 2000; ++i) {
+        list += "Transmitter number " + std::to_string(i) + ";60 0 " + std::to_string(i % 60) +
+                ";10 0 0;100;40\n";
+    }
+    writeList(list);
+    // A reader keeps the store's shared index in place, so that the import meets the full disk
+    // where it writes its rows.
+    auto reader = openStore();
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(reader->execute("SELECT count(*) FROM ZTRANSMITTERS"));
+    disk.fill();
+
+    ::testing::internal::CaptureStderr();
+    app.database()->updateTransmitters();
+    const auto console = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(storedRows(), seedListRows());
+    EXPECT_TRUE(needsUpdate());
+    EXPECT_EQ(finished.count(), 1);
+    const auto alerts = alertsShown();
+    ASSERT_EQ(alerts.size(), 1u) << console;
+    EXPECT_EQ(alerts[0]->title(), "DATABASE ERROR");
+    EXPECT_EQ(alerts[0]->message(), "Insert to database error: database or disk is full");
+    EXPECT_EQ(alerts[0]->buttonTitles(), std::vector<std::string>{"OK"});
 }
 
 } // namespace

@@ -1,2 +1,2 @@
-add_library(tf_test_home ${CMAKE_CURRENT_LIST_DIR}/ScopedHome.cpp)
+add_library(tf_test_home ${CMAKE_CURRENT_LIST_DIR}/ScopedHome.cpp ${CMAKE_CURRENT_LIST_DIR}/SmallFileSystem.cpp)
 target_link_libraries(tf_test_home PUBLIC tf_foundation)

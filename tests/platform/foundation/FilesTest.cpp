@@ -2,11 +2,14 @@
 #include "platform/foundation/FileManager.h"
 #include "tests/support/ScopedHome.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -82,6 +85,49 @@ TEST(FileManager, CopyCutShortLeavesNoPartialFile) {
     EXPECT_FALSE(copied);
     EXPECT_NE(error.find("store"), std::string::npos) << error;
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "store"));
+}
+
+// A disk that fills up during the copy: the line names both files and the system's reason,
+// and nothing of the copy is left, whether the disk was full at once or after a part.
+TEST(FileManager, CopyOntoAFullDiskSaysNoSpaceAndLeavesNothing) {
+    testsupport::ScopedDirectory dir;
+    write(dir.path() / "seed", std::string(200 * 1024, 's'));
+    const auto from = dir.path() / "seed";
+    const auto to = dir.path() / "store";
+    for (const std::size_t room : {std::size_t{0}, std::size_t{70 * 1024}}) {
+        SCOPED_TRACE(room);
+        std::size_t taken = 0;
+        const FileManager::Writer fullAfterRoom = [&](int file, const char* data,
+                                                      std::size_t size) -> ssize_t {
+            if (taken >= room) {
+                errno = ENOSPC;
+                return -1;
+            }
+            const auto now = ::write(file, data, std::min(size, room - taken));
+            taken += now > 0 ? static_cast<std::size_t>(now) : 0;
+            return now;
+        };
+        std::string error;
+        EXPECT_FALSE(FileManager::defaultManager().copyItemAtPath(from, to, fullAfterRoom, &error));
+        EXPECT_EQ(error, "cannot copy " + from.string() + " to " + to.string() +
+                             ": No space left on device");
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(to)));
+    }
+}
+
+TEST(FileManager, CopyKeepsTheContentsAndTheMode) {
+    testsupport::ScopedDirectory dir;
+    std::string contents;
+    for (int i = 0; i < 100000; ++i) {
+        contents += static_cast<char>(i * 7);
+    }
+    write(dir.path() / "seed", contents);
+    std::filesystem::permissions(dir.path() / "seed", std::filesystem::perms{0640});
+    ASSERT_TRUE(
+        FileManager::defaultManager().copyItemAtPath(dir.path() / "seed", dir.path() / "store"));
+    EXPECT_EQ(read(dir.path() / "store"), contents);
+    EXPECT_EQ(std::filesystem::status(dir.path() / "store").permissions(),
+              std::filesystem::perms{0640});
 }
 
 TEST(FileManager, RemovingAMissingFileFails) {

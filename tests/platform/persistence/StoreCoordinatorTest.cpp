@@ -3,6 +3,7 @@
 #include "platform/persistence/Sqlite.h"
 #include "tests/platform/persistence/PersistenceTestSupport.h"
 #include "tests/support/ScopedHome.h"
+#include "tests/support/SmallFileSystem.h"
 
 #include <fstream>
 #include <set>
@@ -139,6 +140,23 @@ TEST_F(StoreCoordinatorTest, AFileThatIsNotAStoreOfTheModelIsRefusedAndLeftAlone
             EXPECT_EQ(std::filesystem::file_size(file), before);
         }
     }
+}
+
+// A store that SQLite makes but cannot give the layout (a full disk) is not left behind, with
+// none of what SQLite put beside it, to pass for a store later.
+TEST_F(StoreCoordinatorTest, AStoreThatCannotBeMadeOnAFullDiskLeavesNoFile) {
+    testsupport::SmallFileSystem disk{64 * 1024};
+    disk.fill();
+    const auto file = disk.path() / "store.sqlite";
+    std::string error;
+    EXPECT_FALSE(StoreCoordinator::create(model)->addSqliteStore(file, error));
+    EXPECT_NE(error.find("cannot open " + file.string()), std::string::npos) << error;
+    EXPECT_NE(error.find("database or disk is full"), std::string::npos) << error;
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator{disk.path()}) {
+        left.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{"filler"});
 }
 
 TEST_F(StoreCoordinatorTest, ACoordinatorHoldsOneStore) {

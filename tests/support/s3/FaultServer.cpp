@@ -64,6 +64,11 @@ FaultReply FaultReply::answer(int status, std::string body) {
     return FaultReply{Kind::Answer, status, std::move(body), 0};
 }
 
+FaultReply FaultReply::dated(std::string body, std::string lastModified) {
+    return FaultReply{Kind::Answer, 200, std::move(body), 0,
+                      "Last-Modified: " + std::move(lastModified) + "\r\n"};
+}
+
 FaultReply FaultReply::cutOff(std::string body, std::size_t sentBytes) {
     return FaultReply{Kind::CutOff, 200, std::move(body), sentBytes};
 }
@@ -138,10 +143,11 @@ struct FaultServer::State {
             waitForHangUp();
             return;
         }
-        const std::string answer =
-            "HTTP/1.1 " + std::to_string(reply.status) + " " + reasonPhrase(reply.status) +
-            "\r\nContent-Type: application/xml\r\nContent-Length: " +
-            std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+        const std::string answer = "HTTP/1.1 " + std::to_string(reply.status) + " " +
+                                   reasonPhrase(reply.status) +
+                                   "\r\nContent-Type: application/xml\r\nContent-Length: " +
+                                   std::to_string(reply.body.size()) + "\r\n" + reply.headers +
+                                   "Connection: close\r\n\r\n";
         sendAll(connection, answer);
         const bool partly =
             reply.kind == FaultReply::Kind::CutOff || reply.kind == FaultReply::Kind::Hold;

@@ -20,8 +20,12 @@ struct FaultReply {
     int status{200};
     std::string body{};
     std::size_t sentBytes{0};
+    // More header lines of the answer, each ending in "\r\n".
+    std::string headers{};
 
     static FaultReply answer(int status, std::string body);
+    // A whole 200 answer that carries a Last-Modified header (an HTTP date).
+    static FaultReply dated(std::string body, std::string lastModified);
     static FaultReply cutOff(std::string body, std::size_t sentBytes);
     static FaultReply stall();
     static FaultReply hold(std::string body, std::size_t sentBytes);

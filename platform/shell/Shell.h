@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@ struct CameraStop {
 struct MainRoad {
     bool cameraView{true};
     std::vector<CameraStop> cameraStops;
+    // The longest the list check can take, which the walk waits for at the splash screen.
+    std::chrono::seconds listCheckBound{90};
 };
 
 // Makes the desktop window the application's host (ui::setApplicationHost) and takes its

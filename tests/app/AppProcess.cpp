@@ -135,6 +135,18 @@ AppRun AppProcess::run(std::vector<std::string> arguments,
     return process.wait(limit);
 }
 
+std::string describeRun(const AppRun& run) {
+    std::ostringstream text;
+    text << (run.timedOut   ? "timed out"
+             : run.exitCode ? "exit " + std::to_string(*run.exitCode)
+             : run.signal   ? "signal " + std::to_string(*run.signal)
+                            : "no end")
+         << "\n--- stdout\n"
+         << run.out << "--- stderr\n"
+         << run.err;
+    return text.str();
+}
+
 std::string readFile(const std::filesystem::path& file) {
     std::ifstream in{file};
     std::stringstream text;
@@ -152,6 +164,17 @@ std::vector<std::filesystem::path> descriptions(const std::filesystem::path& fol
     }
     std::sort(found.begin(), found.end());
     return found;
+}
+
+std::vector<std::string> screensOf(const std::filesystem::path& folder) {
+    std::vector<std::string> screens;
+    for (const auto& file : descriptions(folder)) {
+        std::istringstream text{readFile(file)};
+        std::string line;
+        std::getline(text, line);
+        screens.push_back(file.stem().string().substr(4) + ": " + line);
+    }
+    return screens;
 }
 
 } // namespace apptest

@@ -44,10 +44,17 @@ private:
     int m_pid{-1};
 };
 
+// How the run ended and what it wrote, for a test's message.
+std::string describeRun(const AppRun& run);
+
 // The text of a file, or empty when it cannot be read.
 std::string readFile(const std::filesystem::path& file);
 
 // The snapshots' text descriptions in a folder, in the order they were written.
 std::vector<std::filesystem::path> descriptions(const std::filesystem::path& folder);
+
+// The first line of each description in a folder, after the snapshot's name without its
+// number: "map: screen MapViewController".
+std::vector<std::string> screensOf(const std::filesystem::path& folder);
 
 } // namespace apptest

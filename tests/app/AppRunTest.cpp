@@ -18,29 +18,8 @@ using apptest::AppProcess;
 using apptest::AppRun;
 using namespace std::chrono_literals;
 
-std::string describeRun(const AppRun& run) {
-    std::ostringstream text;
-    text << (run.timedOut   ? "timed out"
-             : run.exitCode ? "exit " + std::to_string(*run.exitCode)
-             : run.signal   ? "signal " + std::to_string(*run.signal)
-                            : "no end")
-         << "\n--- stdout\n"
-         << run.out << "--- stderr\n"
-         << run.err;
-    return text.str();
-}
-
-// The first line of each description: the screen each snapshot shows.
-std::vector<std::string> screensOf(const fs::path& folder) {
-    std::vector<std::string> screens;
-    for (const auto& file : apptest::descriptions(folder)) {
-        std::istringstream text{apptest::readFile(file)};
-        std::string line;
-        std::getline(text, line);
-        screens.push_back(file.stem().string().substr(4) + ": " + line);
-    }
-    return screens;
-}
+using apptest::describeRun;
+using apptest::screensOf;
 
 fs::path descriptionNamed(const fs::path& folder, const std::string& name) {
     for (const auto& file : apptest::descriptions(folder)) {

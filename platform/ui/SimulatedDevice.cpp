@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <numbers>
+#include <sstream>
 
 namespace ui {
 
@@ -70,15 +71,6 @@ const std::map<std::string, LocationPermission>& permissionNames() {
 }
 
 constexpr const char* permissionKey = "permission";
-
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(" \t\r");
-    return text.substr(first, last - first + 1);
-}
 
 } // namespace
 
@@ -362,14 +354,17 @@ void SimulatedDevice::keepPermissionIn(std::filesystem::path file) {
                      m_permissionFile.c_str(), reason.c_str());
         return;
     }
+    // "permission = WORD", as storePermission writes it.
     std::string line;
     while (std::getline(in, line)) {
-        const auto equals = line.find('=');
-        if (equals == std::string::npos || trimmed(line.substr(0, equals)) != permissionKey) {
+        std::istringstream words{line};
+        std::string key;
+        std::string equals;
+        std::string word;
+        if (!(words >> key >> equals >> word) || key != permissionKey || equals != "=") {
             continue;
         }
-        const auto found = permissionNames().find(trimmed(line.substr(equals + 1)));
-        if (found != permissionNames().end()) {
+        if (const auto found = permissionNames().find(word); found != permissionNames().end()) {
             m_permission = found->second;
             return;
         }

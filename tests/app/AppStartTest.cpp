@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -44,10 +45,18 @@ void PrintTo(const Refusal& refusal, std::ostream* out) {
     *out << refusal.name;
 }
 
-class RefusedFlagTest : public AppStartTest, public ::testing::WithParamInterface<Refusal> {};
+class RefusedStartTest : public AppStartTest, public ::testing::WithParamInterface<Refusal> {};
 
-TEST_P(RefusedFlagTest, EndsWithOneLineBeforeTheAppStarts) {
+TEST_P(RefusedStartTest, EndsWithOneLineBeforeTheAppStarts) {
+    fs::create_directories(work() / "scripts");
+    std::ofstream{work() / "scripts" / "huge-answer.script"} << "answer 1e300\n";
     auto arguments = GetParam().arguments;
+    for (auto& argument : arguments) {
+        if (argument.starts_with("WORK/")) {
+            argument = (work() / argument.substr(5)).string();
+        }
+    }
+    // The home first: a case may end in a flag without its value.
     arguments.insert(arguments.begin(), {"--home", home().string()});
     const auto run = this->run(arguments, {});
     ASSERT_EQ(run.exitCode, 2) << describeRun(run);
@@ -57,8 +66,12 @@ TEST_P(RefusedFlagTest, EndsWithOneLineBeforeTheAppStarts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Flags, RefusedFlagTest,
+    Starts, RefusedStartTest,
     ::testing::Values(
+        Refusal{"UnknownFlag", {"--fly"}, "unknown flag \"--fly\""},
+        Refusal{"FolderAsScript", {"--script", "WORK/scripts"}, "no readable file"},
+        Refusal{"MissingScript", {"--script", "WORK/none.script"}, "none.script"},
+        Refusal{"HugeAnswerIndex", {"--script", "WORK/scripts/huge-answer.script"}, "line 1"},
         Refusal{"AltitudeFarAbove", {"--alt", "1e20"}, "--alt must lie within -1000 and 100000"},
         Refusal{"AltitudeFarBelow", {"--alt", "-1e6"}, "--alt must lie within -1000 and 100000"},
         Refusal{"AltitudeJustBelow", {"--alt", "-1000.5"}, "--alt must lie within"},
@@ -67,36 +80,57 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"HomeWithoutAFolder", {"--offscreen", "--home"}, "--home needs a folder"}),
     [](const auto& info) { return std::string{info.param.name}; });
 
-// A snapshot that cannot be written ends the walk with its reason, and the end claims no
-// snapshots that are not there.
-TEST_F(AppStartTest, SnapshotsIntoAFileAreRefusedWithTheReason) {
-    const auto file = work() / "not-a-folder";
-    std::ofstream{file} << "a file where the snapshots should go\n";
-    const auto run = this->run({"--home", home().string(), "--snapshot", file.string()},
-                               {{"QT_QPA_PLATFORM", "offscreen"}});
-    ASSERT_EQ(run.exitCode, 1) << describeRun(run);
-    EXPECT_NE(run.err.find("could not write the snapshot " + (file / "001-splash.png").string() +
-                           " (Not a directory)"),
-              std::string::npos)
-        << run.err;
-    EXPECT_EQ(run.out.find("Snapshots in"), std::string::npos) << run.out;
+struct UnwritableSnapshot {
+    const char* name;
+    // Makes the snapshot folder's trouble in the work folder; returns the folder.
+    std::function<fs::path(const fs::path&)> make;
+    const char* reason;
+    // Whether the failed step's own snapshot is written after all.
+    bool failedStepWritten;
+};
+
+void PrintTo(const UnwritableSnapshot& snapshot, std::ostream* out) {
+    *out << snapshot.name;
 }
 
-TEST_F(AppStartTest, ASnapshotThatCannotBeWrittenTellsWhy) {
-    const auto folder = work() / "snapshots";
-    // The first picture's place is taken by a folder: the system refuses the file, root or not.
-    fs::create_directories(folder / "001-splash.png");
+class UnwritableSnapshotTest : public AppStartTest,
+                               public ::testing::WithParamInterface<UnwritableSnapshot> {};
+
+// A snapshot that cannot be written ends the walk with the system's reason, and the end claims
+// no snapshots that are not there.
+TEST_P(UnwritableSnapshotTest, EndsTheWalkWithTheReason) {
+    const auto folder = GetParam().make(work());
     const auto run = this->run({"--home", home().string(), "--snapshot", folder.string()},
                                {{"QT_QPA_PLATFORM", "offscreen"}});
     ASSERT_EQ(run.exitCode, 1) << describeRun(run);
     EXPECT_NE(run.err.find("could not write the snapshot " + (folder / "001-splash.png").string() +
-                           " (Is a directory)"),
+                           " (" + GetParam().reason + ")"),
               std::string::npos)
         << run.err;
-    // The snapshot of the failed step takes the number that no picture got.
-    EXPECT_TRUE(fs::exists(folder / "001-failed.png")) << describeRun(run);
-    EXPECT_NE(run.out.find("Snapshots in " + folder.string()), std::string::npos) << run.out;
+    // The failed step's snapshot takes the number that no picture got.
+    EXPECT_EQ(fs::exists(folder / "001-failed.png"), GetParam().failedStepWritten);
+    EXPECT_EQ(run.out.find("Snapshots in " + folder.string()) != std::string::npos,
+              GetParam().failedStepWritten)
+        << run.out;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, UnwritableSnapshotTest,
+    ::testing::Values(UnwritableSnapshot{"AFileForAFolder",
+                                         [](const fs::path& work) {
+                                             std::ofstream{work / "not-a-folder"} << "no folder\n";
+                                             return work / "not-a-folder";
+                                         },
+                                         "Not a directory", false},
+                      // The system refuses a file where a folder stands, root or not.
+                      UnwritableSnapshot{"AFolderForThePicture",
+                                         [](const fs::path& work) {
+                                             fs::create_directories(work / "snapshots" /
+                                                                    "001-splash.png");
+                                             return work / "snapshots";
+                                         },
+                                         "Is a directory", true}),
+    [](const auto& info) { return std::string{info.param.name}; });
 
 // A server that takes every request and never answers: the check ends only when both of its
 // listings have run out of time with their retries, and the walk still reaches the prompt.

@@ -34,7 +34,9 @@ struct MainRoad {
 //
 // Without a script, a run with no display (see hasDisplay) or with --snapshot walks the app's
 // main road by itself (from `road`), writing a snapshot of every screen, prints where they are
-// and ends. Returns false with a message for a bad flag or an unreadable or malformed script.
+// and ends. A display that cannot be opened ends the run with exit code 1 after one line. The
+// simulated device keeps its answer to the position question in device.ini in the app's home.
+// Returns false with a message for a bad flag or an unreadable or malformed script.
 bool installHost(std::vector<std::string>& arguments, std::string& error,
                  std::function<MainRoad()> road = {});
 

@@ -25,7 +25,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
 constexpr const char* bucket = "kvarnelbux";
 constexpr const char* region = "eu-west-1";
@@ -33,8 +32,7 @@ constexpr const char* storeFileName = "TransmittersDB.sqlite";
 constexpr const char* databaseNeedsUpdate = "databaseNeedsUpdate";
 constexpr const char* fileDownloadAborted = "fileDownloadAborted";
 constexpr const char* loadingDataFinished = "loadingDataFinished";
-constexpr std::chrono::milliseconds standardTimeout = 30s;
-constexpr int maxRetryCount = 1;
+constexpr std::chrono::milliseconds standardTimeout = AWSHandler::attemptTimeout;
 
 // The identity AWSHandler subscribes to activations with; the class has no instance.
 const char activationObserver = 0;

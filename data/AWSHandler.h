@@ -30,6 +30,15 @@ public:
     // A thread of the storage client: downloads one object and goes on with onFileDownloaded.
     static void download(storage::DownloadRequest request);
 
+    // What awsConnection gives the storage client: the longest one attempt of a request may
+    // take, and how often a failed attempt is sent again.
+    static constexpr std::chrono::milliseconds attemptTimeout = std::chrono::seconds{30};
+    static constexpr int maxRetryCount = 1;
+    // The longest a check waits for the network: a listing and a download, and both again
+    // after the process's one retry, each request with all its attempts.
+    static constexpr std::chrono::milliseconds longestCheckOnNetwork =
+        2 * 2 * (1 + maxRetryCount) * attemptTimeout;
+
     static bool isCloudCheckRunning() { return cloudCheckRunning.load(); }
     static bool isCloudRetryUsed() { return cloudRetryUsed.load(); }
 

@@ -2,6 +2,7 @@
 #include "camera/CameraScreens.h"
 #include "camera/SatelliteLookAngle.h"
 #include "camera/Vistrel.h"
+#include "data/AWSHandler.h"
 #include "data/AppDelegate.h"
 #include "map/MapScreens.h"
 #include "platform/foundation/AppHome.h"
@@ -11,6 +12,7 @@
 #include "platform/ui/SimulatedDevice.h"
 #include "screens/Screens.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <numbers>
@@ -49,6 +51,8 @@ void printUsage(std::FILE* out) {
         "  Documents/coordinates.csv         the list from the last download; imported after\n"
         "                                    it, and when the bucket cannot be reached\n"
         "  defaults.ini                      the app's saved flags (download state)\n"
+        "  device.ini                        the simulated device's answer to the position\n"
+        "                                    question\n"
         "  settings.ini                      the cloud settings below\n"
         "  Caches/snapshots/                 snapshots when no --snapshot folder is given\n"
         "\n"
@@ -79,15 +83,21 @@ shell::CameraStop facing(const std::string& name, const location::Location& poin
             coordinate->inclination() * degreesPerRadian};
 }
 
+// Beyond the check's time on the network: the import that ends it.
+constexpr std::chrono::seconds importMargin{30};
+
 // The walk without anyone at the screen: it looks at a transmitter, then up at the satellite,
-// from where the device is.
+// from where the device is. It waits for the list check as long as the check can take, so
+// that a server that never answers still lets it reach the prompt.
 shell::MainRoad mainRoad() {
     const auto& device = ui::SimulatedDevice::shared();
     const location::Location fix{device.position(), device.altitude()};
     return {Vistrel::deviceSupportsAR(),
             {facing("camera-transmitter", walkTransmitter, fix),
              facing("camera-satellite",
-                    location::Location{satellitePosition, satelliteMarkerAltitude(fix)}, fix)}};
+                    location::Location{satellitePosition, satelliteMarkerAltitude(fix)}, fix)},
+            std::chrono::ceil<std::chrono::seconds>(AWSHandler::longestCheckOnNetwork) +
+                importMargin};
 }
 
 } // namespace

@@ -33,26 +33,29 @@ std::filesystem::path made(std::filesystem::path dir) {
 } // namespace
 
 bool AppHome::configureFromArguments(std::vector<std::string>& arguments, std::string& error) {
-    for (auto it = arguments.begin(); it != arguments.end(); ++it) {
+    // Every --home is taken out, so that none is left to look like an unknown flag; the last
+    // one wins.
+    for (auto it = arguments.begin(); it != arguments.end();) {
+        std::string value;
         if (*it == flag) {
-            if (std::next(it) == arguments.end() || std::next(it)->empty()) {
+            if (std::next(it) == arguments.end()) {
                 error = "--home needs a folder";
                 return false;
             }
-            setRoot(*std::next(it));
-            arguments.erase(it, std::next(it, 2));
-            return true;
+            value = *std::next(it);
+            it = arguments.erase(it, std::next(it, 2));
+        } else if (it->starts_with(std::string{flag} + "=")) {
+            value = it->substr(std::string{flag}.size() + 1);
+            it = arguments.erase(it);
+        } else {
+            ++it;
+            continue;
         }
-        if (it->starts_with(std::string{flag} + "=")) {
-            auto value = it->substr(std::string{flag}.size() + 1);
-            if (value.empty()) {
-                error = "--home needs a folder";
-                return false;
-            }
-            setRoot(value);
-            arguments.erase(it);
-            return true;
+        if (value.empty()) {
+            error = "--home needs a folder";
+            return false;
         }
+        setRoot(value);
     }
     return true;
 }

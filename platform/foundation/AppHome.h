@@ -14,8 +14,9 @@ public:
     static constexpr const char* environmentVariable = "TRANSMITTER_FINDER_HOME";
     static constexpr const char* flag = "--home";
 
-    // The root chosen by --home (which wins) or the environment. Removes the flag and its
-    // value from the arguments. Returns false with a message when --home has no value.
+    // The root chosen by --home (which wins; given twice, the last) or the environment.
+    // Removes every --home and its value from the arguments. Returns false with a message when
+    // a --home has no value.
     static bool configureFromArguments(std::vector<std::string>& arguments, std::string& error);
     static void setRoot(std::filesystem::path root);
 

@@ -11,9 +11,13 @@
 #include "platform/ui/Window.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QImageWriter>
 #include <QKeySequence>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 
@@ -296,20 +300,38 @@ bool ScriptRunner::snapshot(const std::string& name, std::string& error) {
     std::error_code made;
     std::filesystem::create_directories(m_options.snapshotFolder, made);
     char number[16];
-    std::snprintf(number, sizeof number, "%03d-", ++m_snapshots);
+    std::snprintf(number, sizeof number, "%03d-", m_snapshots + 1);
     const auto path = m_options.snapshotFolder / (number + name + ".png");
     dispatch::mainQueue().drain();
-    if (!m_painter.render(m_model).save(QString::fromStdString(path.string()), "PNG")) {
-        error = "could not write the snapshot " + path.string() +
-                (made ? " (" + made.message() + ")" : std::string{});
+    // Through a file of our own, which tells why it cannot be written.
+    QFile file{QString::fromStdString(path.string())};
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        error = "could not write the snapshot " + path.string() + " (" +
+                (made ? made.message() : file.errorString().toStdString()) + ")";
         return false;
     }
+    QImageWriter writer{&file, "PNG"};
+    if (!writer.write(m_painter.render(m_model)) || !file.flush()) {
+        error = "could not write the snapshot " + path.string() + " (" +
+                (file.error() != QFile::NoError ? file.errorString() : writer.errorString())
+                    .toStdString() +
+                ")";
+        // No half picture stays to be taken for a snapshot.
+        file.remove();
+        return false;
+    }
+    file.close();
+    ++m_snapshots;
     return describe(std::filesystem::path{path}.replace_extension(".txt"), error);
 }
 
 bool ScriptRunner::describe(const std::filesystem::path& file, std::string& error) {
     dispatch::mainQueue().drain();
     std::ofstream out{file, std::ios::trunc};
+    if (!out) {
+        error = "could not write " + file.string() + " (" + std::strerror(errno) + ")";
+        return false;
+    }
     out << describeScreen(m_model);
     out.close();
     if (!out) {

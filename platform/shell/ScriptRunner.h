@@ -45,6 +45,7 @@ public:
     ScriptRunner& operator=(const ScriptRunner&) = delete;
 
     void start();
+    // The snapshots whose picture has been written.
     int snapshotCount() const { return m_snapshots; }
 
 private:

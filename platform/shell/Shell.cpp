@@ -28,6 +28,7 @@
 #include <mutex>
 #include <set>
 #include <sstream>
+#include <vector>
 
 namespace shell {
 
@@ -37,6 +38,50 @@ volatile std::sig_atomic_t g_stopRequested = 0;
 
 extern "C" void requestShellStop(int) {
     g_stopRequested = 1;
+}
+
+// What Qt says while it opens the display, held back: when the display cannot be opened, Qt's
+// own lines (and its advice to reinstall, before an abort) give way to one line of ours.
+struct HeldMessage {
+    QtMsgType type;
+    std::string category;
+    QString text;
+};
+QtMessageHandler g_passedOnTo = nullptr;
+std::vector<HeldMessage> g_heldMessages;
+
+void holdWhileOpeningTheDisplay(QtMsgType type, const QMessageLogContext& context,
+                                const QString& message) {
+    if (type != QtFatalMsg) {
+        g_heldMessages.push_back({type, context.category ? context.category : "", message});
+        return;
+    }
+    // Qt has found no platform that starts; what it said first is why.
+    std::string reason;
+    for (const auto& held : g_heldMessages) {
+        if (held.type == QtWarningMsg || held.type == QtCriticalMsg) {
+            reason = " (" + held.text.toStdString() + ")";
+            break;
+        }
+    }
+    std::fprintf(stderr, "The display could not be opened%s; --offscreen runs without one\n",
+                 reason.c_str());
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+
+// Qt's messages from the opening of a display that did open go on as they came.
+void passOnHeldMessages() {
+    qInstallMessageHandler(g_passedOnTo);
+    for (const auto& held : g_heldMessages) {
+        const QMessageLogContext context{nullptr, 0, nullptr, held.category.c_str()};
+        if (g_passedOnTo) {
+            g_passedOnTo(held.type, context, held.text);
+        } else {
+            qt_message_output(held.type, context, held.text);
+        }
+    }
+    g_heldMessages.clear();
 }
 
 // A number as the script reads it, whatever the locale.
@@ -92,7 +137,9 @@ std::string mainRoadScript(const MainRoad& road) {
     std::string script = "wait screen SplashScreenViewController\n"
                          "answer 1 3\n" // let the app use the position, when it asks
                          "wait 1\nsnapshot splash\n"
-                         "wait notification loadingDataFinished 90\n"
+                         "wait notification loadingDataFinished " +
+                         std::to_string(road.listCheckBound.count()) +
+                         "\n"
                          "wait 1\nsnapshot prompt\n" +
                          tap(size.width / 2, size.height / 2);
     if (road.cameraView) {
@@ -141,13 +188,6 @@ public:
             }
         }
         const bool eachStep = !m_snapshotFolder.empty() && !walking;
-        if (m_snapshotFolder.empty()) {
-            m_snapshotFolder = foundation::AppHome::cachesDirectory() / "snapshots";
-        }
-        if (walking) {
-            std::printf("Walking the main road; snapshots into %s\n", m_snapshotFolder.c_str());
-            std::fflush(stdout);
-        }
 
         struct sigaction action {};
         action.sa_handler = requestShellStop;
@@ -158,11 +198,22 @@ public:
         static int argc = 1;
         static char name[] = "transmitter-finder";
         static char* argv[] = {name, nullptr};
+        g_passedOnTo = qInstallMessageHandler(holdWhileOpeningTheDisplay);
         QGuiApplication qt{argc, argv};
         // Qt takes the whole locale from the environment; the C library's numbers (in logs,
         // descriptions, console lines) keep their decimal point.
         std::setlocale(LC_NUMERIC, "C");
+        passOnHeldMessages();
         ui::setTextMeasurer(std::make_shared<QtTextMeasurer>());
+
+        if (m_snapshotFolder.empty()) {
+            m_snapshotFolder = foundation::AppHome::cachesDirectory() / "snapshots";
+        }
+        if (walking) {
+            std::printf("Walking the main road; snapshots into %s\n", m_snapshotFolder.c_str());
+            std::fflush(stdout);
+        }
+        ui::SimulatedDevice::shared().keepPermissionIn(foundation::AppHome::root() / "device.ini");
 
         // Blocks queued from any thread wake the loop, until it has gone.
         auto wakeGuard = std::make_shared<std::mutex>();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@ struct CameraStop {
 struct MainRoad {
     bool cameraView{true};
     std::vector<CameraStop> cameraStops;
+    // The longest the list check can take, which the walk waits for at the splash screen.
+    std::chrono::seconds listCheckBound{90};
 };
 
 // Makes the desktop window the application's host (ui::setApplicationHost) and takes its
@@ -31,7 +34,9 @@ struct MainRoad {
 //
 // Without a script, a run with no display (see hasDisplay) or with --snapshot walks the app's
 // main road by itself (from `road`), writing a snapshot of every screen, prints where they are
-// and ends. Returns false with a message for a bad flag or an unreadable or malformed script.
+// and ends. A display that cannot be opened ends the run with exit code 1 after one line. The
+// simulated device keeps its answer to the position question in device.ini in the app's home.
+// Returns false with a message for a bad flag or an unreadable or malformed script.
 bool installHost(std::vector<std::string>& arguments, std::string& error,
                  std::function<MainRoad()> road = {});
 

@@ -1,13 +1,19 @@
 #include "platform/ui/SimulatedDevice.h"
 
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Device.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <numbers>
+#include <sstream>
 
 namespace ui {
 
@@ -36,6 +42,12 @@ std::optional<double> number(const std::string& text) {
     return value;
 }
 
+std::string numberText(double value) {
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed).ptr;
+    return std::string{text, end};
+}
+
 const std::map<std::string, DeviceOrientation>& orientationNames() {
     static const std::map<std::string, DeviceOrientation> names{
         {"portrait", DeviceOrientation::portrait},
@@ -47,6 +59,18 @@ const std::map<std::string, DeviceOrientation>& orientationNames() {
     };
     return names;
 }
+
+// The words of --permission, which the kept answer is written in too.
+const std::map<std::string, LocationPermission>& permissionNames() {
+    static const std::map<std::string, LocationPermission> names{
+        {"undetermined", LocationPermission::notDetermined},
+        {"denied", LocationPermission::denied},
+        {"granted", LocationPermission::authorizedWhenInUse},
+    };
+    return names;
+}
+
+constexpr const char* permissionKey = "permission";
 
 } // namespace
 
@@ -89,6 +113,8 @@ void SimulatedDevice::reset() {
     m_orientation = DeviceOrientation::landscapeLeft;
     m_locationServices = true;
     m_permission = LocationPermission::notDetermined;
+    m_permissionFromFlags = false;
+    m_permissionFile.clear();
     m_compass = true;
     m_captureDevices = {{"Back Camera", true, false}, {"Microphone", false, true}};
 }
@@ -96,10 +122,11 @@ void SimulatedDevice::reset() {
 const char* SimulatedDevice::flagsHelp() {
     return "  --device NAME            phone (667x375), phone-568, phone-736, phone-480, tablet\n"
            "  --lat DEG --lon DEG      position (default Oslo)\n"
-           "  --alt METRES             altitude above sea level\n"
+           "  --alt METRES             altitude above sea level, -1000 to 100000\n"
            "  --heading DEG            where the camera looks, clockwise from north\n"
-           "  --tilt DEG               camera elevation, positive looks up\n"
-           "  --roll DEG               turn about the camera axis, positive to the right\n"
+           "  --tilt DEG               camera elevation, positive looks up, -90 to 90\n"
+           "  --roll DEG               turn about the camera axis, positive to the right,\n"
+           "                           -180 to 180\n"
            "  --orientation NAME       portrait, upside-down, landscape-left (default),\n"
            "                           landscape-right, face-up, face-down\n"
            "  --location-services on|off\n"
@@ -164,26 +191,43 @@ bool SimulatedDevice::configureFromArguments(std::vector<std::string>& arguments
             if (!parsed) {
                 return false;
             }
-            if (flag == "--lat") {
-                if (std::abs(*parsed) > 90) {
-                    error = "--lat must lie within -90 and 90";
+            // A value outside what the device can be is refused, not clamped: the user
+            // would otherwise run with another device than the one asked for.
+            auto within = [&](double lowest, double highest) {
+                if (*parsed < lowest || *parsed > highest) {
+                    error = flag + " must lie within " + numberText(lowest) + " and " +
+                            numberText(highest);
+                    return false;
+                }
+                return true;
+            };
+            if (flag == "--heading") {
+                m_cameraHeading = normalisedDegrees(*parsed);
+            } else if (flag == "--lat") {
+                if (!within(-90, 90)) {
                     return false;
                 }
                 m_position.latitude = *parsed;
             } else if (flag == "--lon") {
-                if (std::abs(*parsed) > 180) {
-                    error = "--lon must lie within -180 and 180";
+                if (!within(-180, 180)) {
                     return false;
                 }
                 m_position.longitude = *parsed;
             } else if (flag == "--alt") {
+                if (!within(lowestAltitude, highestAltitude)) {
+                    return false;
+                }
                 m_altitude = *parsed;
-            } else if (flag == "--heading") {
-                m_cameraHeading = normalisedDegrees(*parsed);
             } else if (flag == "--tilt") {
-                m_tilt = std::clamp(*parsed, -90.0, 90.0);
+                if (!within(-90, 90)) {
+                    return false;
+                }
+                m_tilt = *parsed;
             } else {
-                m_roll = std::clamp(*parsed, -180.0, 180.0);
+                if (!within(-180, 180)) {
+                    return false;
+                }
+                m_roll = *parsed;
             }
         } else if (flag == "--orientation") {
             auto name = choice({"portrait", "upside-down", "landscape-left", "landscape-right",
@@ -203,9 +247,8 @@ bool SimulatedDevice::configureFromArguments(std::vector<std::string>& arguments
             if (!state) {
                 return false;
             }
-            m_permission = *state == "granted"  ? LocationPermission::authorizedWhenInUse
-                           : *state == "denied" ? LocationPermission::denied
-                                                : LocationPermission::notDetermined;
+            m_permission = permissionNames().at(*state);
+            m_permissionFromFlags = true;
         } else if (flag == "--no-camera") {
             std::erase_if(m_captureDevices, [](const CaptureDeviceInfo& d) { return d.video; });
         } else if (flag == "--no-compass") {
@@ -281,7 +324,71 @@ void SimulatedDevice::setPermission(LocationPermission permission) {
         return;
     }
     m_permission = permission;
+    storePermission();
     changed(Change::permission);
+}
+
+void SimulatedDevice::keepPermissionIn(std::filesystem::path file) {
+    m_permissionFile = std::move(file);
+    if (m_permissionFromFlags) {
+        storePermission();
+        return;
+    }
+    std::error_code error;
+    const auto status = std::filesystem::status(m_permissionFile, error);
+    if (status.type() == std::filesystem::file_type::not_found) {
+        return; // never answered
+    }
+    std::ifstream in;
+    if (status.type() == std::filesystem::file_type::regular) {
+        in.open(m_permissionFile);
+    }
+    if (!in.is_open()) {
+        const std::string reason = error ? error.message()
+                                   : status.type() == std::filesystem::file_type::regular
+                                       ? std::strerror(errno)
+                                       : "it is no file";
+        std::fprintf(stderr,
+                     "The answer to the position question cannot be read from %s (%s); it is "
+                     "asked again\n",
+                     m_permissionFile.c_str(), reason.c_str());
+        return;
+    }
+    // "permission = WORD", as storePermission writes it.
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words{line};
+        std::string key;
+        std::string equals;
+        std::string word;
+        if (!(words >> key >> equals >> word) || key != permissionKey || equals != "=") {
+            continue;
+        }
+        if (const auto found = permissionNames().find(word); found != permissionNames().end()) {
+            m_permission = found->second;
+            return;
+        }
+    }
+    std::fprintf(stderr, "%s holds no answer to the position question; it is asked again\n",
+                 m_permissionFile.c_str());
+}
+
+void SimulatedDevice::storePermission() const {
+    if (m_permissionFile.empty()) {
+        return;
+    }
+    std::string word;
+    for (const auto& [name, permission] : permissionNames()) {
+        if (permission == m_permission) {
+            word = name;
+        }
+    }
+    std::string error;
+    if (!foundation::writeFileAtomically(m_permissionFile,
+                                         std::string{permissionKey} + " = " + word + "\n", error)) {
+        std::fprintf(stderr, "The answer to the position question is not kept: %s\n",
+                     error.c_str());
+    }
 }
 
 double SimulatedDevice::magneticHeading() const {

@@ -4,6 +4,7 @@
 #include "platform/ui/Geometry.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -79,8 +80,10 @@ public:
     void setProfile(DeviceProfile profile) { m_profile = std::move(profile); }
 
     const location::Coordinate2D& position() const { return m_position; }
-    // Metres above sea level.
+    // Metres above sea level; --alt takes the range that a script's position takes.
     double altitude() const { return m_altitude; }
+    static constexpr double lowestAltitude = -1000;
+    static constexpr double highestAltitude = 100000;
     void setPosition(location::Coordinate2D position, double altitude);
     // Walks the given metres north and east (negative: south and west).
     void moveBy(double northMetres, double eastMetres);
@@ -112,6 +115,12 @@ public:
     void setLocationServicesEnabled(bool enabled);
     LocationPermission permission() const { return m_permission; }
     void setPermission(LocationPermission permission);
+    // Keeps the answer in `file` from now on, as a phone keeps it from one start to the next:
+    // an answer given by --permission is written there, else the answer stored there is taken
+    // (none stored: the question is still to come); every later change is written there too.
+    // A file that cannot be read or written is told on the console, and the answer holds for
+    // the rest of the process.
+    void keepPermissionIn(std::filesystem::path file);
     bool hasCompass() const { return m_compass; }
     void setHasCompass(bool compass) { m_compass = compass; }
     // The cameras and microphones, in the order the device lists them.
@@ -133,6 +142,7 @@ public:
 private:
     SimulatedDevice();
     void changed(Change change);
+    void storePermission() const;
 
     DeviceProfile m_profile;
     location::Coordinate2D m_position;
@@ -143,6 +153,8 @@ private:
     DeviceOrientation m_orientation{DeviceOrientation::landscapeLeft};
     bool m_locationServices{true};
     LocationPermission m_permission{LocationPermission::notDetermined};
+    bool m_permissionFromFlags{false};
+    std::filesystem::path m_permissionFile;
     bool m_compass{true};
     std::vector<CaptureDeviceInfo> m_captureDevices;
     ObserverId m_nextObserver{1};

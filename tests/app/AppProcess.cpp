@@ -176,4 +176,15 @@ std::filesystem::path descriptionNamed(const std::filesystem::path& folder,
     return {};
 }
 
+std::vector<std::string> screensOf(const std::filesystem::path& folder) {
+    std::vector<std::string> screens;
+    for (const auto& file : descriptions(folder)) {
+        std::istringstream text{readFile(file)};
+        std::string line;
+        std::getline(text, line);
+        screens.push_back(file.stem().string().substr(4) + ": " + line);
+    }
+    return screens;
+}
+
 } // namespace apptest

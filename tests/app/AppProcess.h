@@ -56,5 +56,8 @@ std::vector<std::filesystem::path> descriptions(const std::filesystem::path& fol
 // The description of the snapshot NAME (written as NNN-NAME.txt), or empty when there is none.
 std::filesystem::path descriptionNamed(const std::filesystem::path& folder,
                                        const std::string& name);
+// The first line of each description in a folder, after the snapshot's name without its
+// number: "map: screen MapViewController".
+std::vector<std::string> screensOf(const std::filesystem::path& folder);
 
 } // namespace apptest

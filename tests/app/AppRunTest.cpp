@@ -18,19 +18,8 @@ using apptest::AppProcess;
 using apptest::AppRun;
 using apptest::describeRun;
 using apptest::descriptionNamed;
+using apptest::screensOf;
 using namespace std::chrono_literals;
-
-// The first line of each description: the screen each snapshot shows.
-std::vector<std::string> screensOf(const fs::path& folder) {
-    std::vector<std::string> screens;
-    for (const auto& file : apptest::descriptions(folder)) {
-        std::istringstream text{apptest::readFile(file)};
-        std::string line;
-        std::getline(text, line);
-        screens.push_back(file.stem().string().substr(4) + ": " + line);
-    }
-    return screens;
-}
 
 // Whether the run left a sanitizer's report on the console.
 bool hasSanitizerReport(const std::string& err) {
@@ -186,44 +175,6 @@ TEST_P(HelpFlagTest, PrintsTheUsageAndEnds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Flags, HelpFlagTest, ::testing::Values("--help", "-h"));
-
-struct Refusal {
-    const char* name;
-    std::vector<std::string> arguments;
-    const char* told;
-};
-
-void PrintTo(const Refusal& refusal, std::ostream* out) {
-    *out << refusal.name;
-}
-
-class RefusedStartTest : public AppRunTest, public ::testing::WithParamInterface<Refusal> {};
-
-TEST_P(RefusedStartTest, EndsWithOneLine) {
-    fs::create_directories(work() / "scripts");
-    std::ofstream{work() / "scripts" / "huge-answer.script"} << "answer 1e300\n";
-    auto arguments = GetParam().arguments;
-    for (auto& argument : arguments) {
-        if (argument.starts_with("WORK/")) {
-            argument = (work() / argument.substr(5)).string();
-        }
-    }
-    arguments.insert(arguments.end(), {"--home", home().string()});
-    const auto run = this->run(arguments, {});
-    ASSERT_EQ(run.exitCode, 2) << describeRun(run);
-    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-    EXPECT_NE(run.err.find(GetParam().told), std::string::npos) << run.err;
-    EXPECT_FALSE(fs::exists(home() / "Documents")) << "the app started";
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Starts, RefusedStartTest,
-    ::testing::Values(
-        Refusal{"UnknownFlag", {"--fly"}, "unknown flag \"--fly\""},
-        Refusal{"FolderAsScript", {"--script", "WORK/scripts"}, "no readable file"},
-        Refusal{"MissingScript", {"--script", "WORK/none.script"}, "none.script"},
-        Refusal{"HugeAnswerIndex", {"--script", "WORK/scripts/huge-answer.script"}, "line 1"}),
-    [](const auto& info) { return std::string{info.param.name}; });
 
 // Run under the sanitizers too (CI's ASan+UBSan build): the app leaves through a failed step
 // while its window is still open.

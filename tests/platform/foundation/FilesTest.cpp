@@ -162,6 +162,8 @@ TEST(AppHome, HomeFlagMovesEverythingAndIsTakenOffTheArguments) {
     const Case cases[] = {
         {{"app", "--home", dir.path().string(), "--other"}, {"app", "--other"}},
         {{"app", "--home=" + dir.path().string()}, {"app"}},
+        {{"app", "--home", "/elsewhere", "--other", "--home=" + dir.path().string()},
+         {"app", "--other"}},
     };
     for (auto c : cases) {
         std::string error;
@@ -175,7 +177,8 @@ TEST(AppHome, HomeFlagMovesEverythingAndIsTakenOffTheArguments) {
 
 TEST(AppHome, HomeFlagWithoutAFolderIsAnError) {
     for (std::vector<std::string> arguments :
-         {std::vector<std::string>{"app", "--home"}, std::vector<std::string>{"app", "--home="}}) {
+         {std::vector<std::string>{"app", "--home"}, std::vector<std::string>{"app", "--home="},
+          std::vector<std::string>{"app", "--home", "/elsewhere", "--home"}}) {
         std::string error;
         EXPECT_FALSE(AppHome::configureFromArguments(arguments, error));
         EXPECT_NE(error.find("--home"), std::string::npos);

@@ -2,8 +2,13 @@
 
 #include "platform/foundation/Bundle.h"
 #include "tests/support/ScopedDevice.h"
+#include "tests/support/ScopedHome.h"
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -36,6 +41,96 @@ TEST(DeviceTest, ABadFlagValueIsRefusedWithAMessage) {
         std::string error;
         EXPECT_FALSE(device->configureFromArguments(arguments, error)) << arguments[0];
         EXPECT_NE(error.find(arguments[0]), std::string::npos) << error;
+    }
+}
+
+TEST(DeviceTest, AValueOutsideWhatTheDeviceCanBeIsRefusedNotClamped) {
+    struct Case {
+        std::string flag;
+        std::string value;
+        std::optional<double> taken; // none: refused
+    };
+    const Case cases[] = {
+        {"--alt", "-1000", -1000}, {"--alt", "100000", 100000}, {"--alt", "-1000.5", {}},
+        {"--alt", "1e20", {}},     {"--alt", "-1e6", {}},       {"--tilt", "90", 90},
+        {"--tilt", "-90", -90},    {"--tilt", "95", {}},        {"--tilt", "-90.01", {}},
+        {"--roll", "-180", -180},  {"--roll", "180", 180},      {"--roll", "180.5", {}},
+        {"--roll", "-200", {}},
+    };
+    for (const auto& c : cases) {
+        testsupport::ScopedDevice device;
+        std::vector<std::string> arguments{c.flag, c.value};
+        std::string error;
+        auto value = [&] {
+            return c.flag == "--alt"    ? device->altitude()
+                   : c.flag == "--tilt" ? device->tilt()
+                                        : device->roll();
+        };
+        const double before = value();
+        EXPECT_EQ(device->configureFromArguments(arguments, error), c.taken.has_value())
+            << c.flag << " " << c.value;
+        EXPECT_EQ(value(), c.taken.value_or(before)) << c.flag << " " << c.value;
+        if (!c.taken) {
+            EXPECT_NE(error.find(c.flag + " must lie within"), std::string::npos) << error;
+        }
+    }
+}
+
+TEST(DeviceTest, TheAnswerToThePositionQuestionIsKeptFromOneStartToTheNext) {
+    testsupport::ScopedDirectory folder;
+    const auto file = folder.path() / "device.ini";
+    using ui::LocationPermission;
+    auto start = [&](std::vector<std::string> arguments) {
+        testsupport::ScopedDevice device;
+        std::string error;
+        EXPECT_TRUE(device->configureFromArguments(arguments, error)) << error;
+        device->keepPermissionIn(file);
+        return device->permission();
+    };
+    EXPECT_EQ(start({}), LocationPermission::notDetermined);
+    {
+        testsupport::ScopedDevice device;
+        device->keepPermissionIn(file);
+        device->setPermission(LocationPermission::denied);
+    }
+    EXPECT_EQ(start({}), LocationPermission::denied);
+    // A flag wins over what is kept, and is kept in its turn.
+    EXPECT_EQ(start({"--permission", "granted"}), LocationPermission::authorizedWhenInUse);
+    EXPECT_EQ(start({}), LocationPermission::authorizedWhenInUse);
+    EXPECT_EQ(start({"--permission", "undetermined"}), LocationPermission::notDetermined);
+    EXPECT_EQ(start({}), LocationPermission::notDetermined);
+    // A device that keeps nowhere writes nothing.
+    std::filesystem::remove(file);
+    {
+        testsupport::ScopedDevice device;
+        device->setPermission(LocationPermission::denied);
+    }
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST(DeviceTest, AKeptAnswerThatCannotBeReadIsToldAndAskedAgain) {
+    testsupport::ScopedDirectory folder;
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"no answer", [](const auto& file) { std::ofstream{file} << "permission = perhaps\n"; },
+         "holds no answer"},
+        {"a folder", [](const auto& file) { std::filesystem::create_directory(file); },
+         "cannot be read"},
+    };
+    for (const auto& c : cases) {
+        const auto file = folder.path() / c.name;
+        c.make(file);
+        testsupport::ScopedDevice device;
+        ::testing::internal::CaptureStderr();
+        device->keepPermissionIn(file);
+        const auto err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(device->permission(), ui::LocationPermission::notDetermined) << c.name;
+        EXPECT_NE(err.find(file.string()), std::string::npos) << err;
+        EXPECT_NE(err.find(c.told), std::string::npos) << err;
     }
 }
 

@@ -1,5 +1,7 @@
 #include "platform/shell/Script.h"
 
+#include "platform/ui/SimulatedDevice.h"
+
 #include <charconv>
 #include <cmath>
 #include <set>
@@ -156,7 +158,8 @@ std::optional<std::vector<ScriptStep>> parseScript(const std::string& text, std:
             if (!numbersFrom(1, 2, 3) || std::abs(step.numbers[0]) > 90 ||
                 std::abs(step.numbers[1]) > 180 ||
                 (step.numbers.size() == 3 &&
-                 (step.numbers[2] < -1000 || step.numbers[2] > 100000))) {
+                 (step.numbers[2] < ui::SimulatedDevice::lowestAltitude ||
+                  step.numbers[2] > ui::SimulatedDevice::highestAltitude))) {
                 return fail("position LAT LON [ALT]");
             }
         } else if (command == "orientation") {

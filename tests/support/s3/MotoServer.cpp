@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <pugixml.hpp>
+#include <random>
 #include <stdexcept>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -122,13 +123,27 @@ std::string escaped(const std::string& text) {
     return result;
 }
 
-// A port that was free a moment ago; moto binds it itself, so another process may win it in
-// between: launch() then tries again.
-int freeLoopbackPort() {
+// A loopback address of this server's own, 127.a.b.c at random: test programs run side by side,
+// and a port picked on 127.0.0.1 could be handed to two of them in the moment before moto binds
+// it, after which one set-up would talk to the other's server.
+std::uint32_t ownLoopbackAddress() {
+    std::random_device random;
+    std::uniform_int_distribution<std::uint32_t> part{1, 254};
+    return (127u << 24) | (part(random) << 16) | (part(random) << 8) | part(random);
+}
+
+std::string dotted(std::uint32_t host) {
+    return std::to_string(host >> 24) + "." + std::to_string((host >> 16) & 0xff) + "." +
+           std::to_string((host >> 8) & 0xff) + "." + std::to_string(host & 0xff);
+}
+
+// A port of that address that was free a moment ago; moto binds it itself, so another process
+// may still win it in between: launch() then tries again.
+int freeLoopbackPort(std::uint32_t host) {
     const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_addr.s_addr = htonl(host);
     socklen_t length = sizeof address;
     const bool bound = socket >= 0 &&
                        ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
@@ -142,14 +157,14 @@ int freeLoopbackPort() {
     return ntohs(address.sin_port);
 }
 
-bool accepts(int port) {
+bool accepts(std::uint32_t host, int port) {
     const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (socket < 0) {
         return false;
     }
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_addr.s_addr = htonl(host);
     address.sin_port = htons(static_cast<std::uint16_t>(port));
     const bool connected =
         ::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
@@ -226,8 +241,9 @@ std::unique_ptr<MotoServer> MotoServer::launch(bool tls) {
     }
     std::string lastLog;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const std::string port = std::to_string(freeLoopbackPort());
-        std::vector<std::string> arguments{program.string(), "-H", "127.0.0.1", "-p", port};
+        const std::uint32_t host = ownLoopbackAddress();
+        const std::string port = std::to_string(freeLoopbackPort(host));
+        std::vector<std::string> arguments{program.string(), "-H", dotted(host), "-p", port};
         if (tls) {
             arguments.emplace_back("-s");
         }
@@ -281,7 +297,7 @@ std::unique_ptr<MotoServer> MotoServer::launch(bool tls) {
         bool ready = false;
         while (!ready && !exited && std::chrono::steady_clock::now() < deadline) {
             exited = ::waitpid(pid, nullptr, WNOHANG) == pid;
-            ready = !exited && accepts(std::stoi(port));
+            ready = !exited && accepts(host, std::stoi(port));
             if (!ready && !exited) {
                 std::this_thread::sleep_for(20ms);
             }
@@ -289,7 +305,8 @@ std::unique_ptr<MotoServer> MotoServer::launch(bool tls) {
         lastLog = readAll(log);
         ::close(log);
         if (ready) {
-            return std::unique_ptr<MotoServer>{new MotoServer{pid, std::stoi(port), tls}};
+            return std::unique_ptr<MotoServer>{
+                new MotoServer{pid, dotted(host), std::stoi(port), tls}};
         }
         if (!exited) {
             stopProcess(pid);
@@ -307,7 +324,7 @@ MotoServer::~MotoServer() {
 }
 
 std::string MotoServer::endpoint() const {
-    return (m_tls ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(m_port);
+    return (m_tls ? "https://" : "http://") + m_host + ":" + std::to_string(m_port);
 }
 
 void MotoServer::makeUserWithKey() {

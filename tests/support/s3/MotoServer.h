@@ -7,14 +7,16 @@
 #include <memory>
 #include <string>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 namespace testsupport {
 
-// A moto_server of its own on a free loopback port, with signature checking on: the first
-// three calls (make an IAM user, give it an s3:* policy, make its access key) go unchecked, and
-// every later request must carry a valid SigV4 signature of that key. The server is stopped by
-// its process id when this object goes (and by the system if the test process dies first).
+// A moto_server of its own on a loopback address and port of its own, with signature checking on:
+// the first three calls (make an IAM user, give it an s3:* policy, make its access key) go
+// unchecked, and every later request must carry a valid SigV4 signature of that key. The server is
+// stopped by its process id when this object goes (and by the system if the test process dies
+// first).
 //
 // moto sets an object's last-modified time to the moment of its upload, in whole seconds;
 // a test that needs an object older or newer than a local file dates the local file instead.
@@ -30,7 +32,8 @@ public:
     MotoServer(const MotoServer&) = delete;
     MotoServer& operator=(const MotoServer&) = delete;
 
-    std::string endpoint() const; // "http://127.0.0.1:<port>" (https for the TLS server)
+    // "http://127.a.b.c:<port>", on a loopback address of its own (https for the TLS server).
+    std::string endpoint() const;
     // The key pair the server accepts (empty for the TLS server).
     const storage::StaticCredentials& credentials() const { return m_credentials; }
     pid_t pid() const { return m_pid; }
@@ -43,11 +46,13 @@ public:
     std::vector<storage::ObjectSummary> listObjects(const std::string& bucket);
 
 private:
-    MotoServer(pid_t pid, int port, bool tls) : m_pid{pid}, m_port{port}, m_tls{tls} {}
+    MotoServer(pid_t pid, std::string host, int port, bool tls)
+        : m_pid{pid}, m_host{std::move(host)}, m_port{port}, m_tls{tls} {}
     static std::unique_ptr<MotoServer> launch(bool tls);
     void makeUserWithKey();
 
     pid_t m_pid{-1};
+    std::string m_host{};
     int m_port{0};
     bool m_tls{false};
     storage::StaticCredentials m_credentials{};

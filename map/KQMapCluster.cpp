@@ -113,7 +113,7 @@ public:
         m_tree.nodes.reset(new KQMapCluster[count == 0 ? 1 : 2 * count - 1]);
         m_tree.clusters.reserve(count == 0 ? 0 : count - 1);
         m_tree.leafOrder.resize(count);
-        m_tree.coordinates.resize(count);
+        m_tree.coordinates.reserve(count);
         std::iota(m_tree.leafOrder.begin(), m_tree.leafOrder.end(), std::uint32_t{0});
         m_xs.resize(count);
         m_ys.resize(count);
@@ -126,7 +126,7 @@ public:
         // the annotations lie in the order they were made, rather than leaf by leaf.
         mapkit::MapPoint sum;
         for (std::size_t k = 0; k < count; ++k) {
-            m_tree.coordinates[k] = m_tree.points[k].annotation()->coordinate();
+            m_tree.coordinates.push_back(m_tree.points[k].annotation()->coordinate());
             const mapkit::MapPoint point = m_tree.points[k].mapPoint();
             m_xs[k] = point.x;
             m_ys[k] = point.y;

@@ -142,11 +142,10 @@ std::shared_ptr<dispatch::Queue> TransmittersDatabase::getQueue() {
     return m_queue;
 }
 
-std::vector<std::shared_ptr<Transmitters>>
-TransmittersDatabase::fetch(const persistence::FetchRequest& request) {
+void TransmittersDatabase::fetch(const persistence::FetchRequest& request,
+                                 const RowVisitor& visit) {
     std::string error;
-    auto objects = m_context->executeFetchRequest<Transmitters>(request, error);
-    if (!objects) {
+    if (!m_context->executeFetchRequest<Transmitters>(request, error, visit)) {
         // The store the context reads names the file: a full disk fails a query too.
         const auto& coordinator = m_context->persistentStoreCoordinator();
         const auto& store = coordinator ? coordinator->store() : nullptr;
@@ -157,29 +156,39 @@ TransmittersDatabase::fetch(const persistence::FetchRequest& request) {
         std::fflush(stderr);
         std::abort();
     }
-    return std::move(*objects);
 }
 
-std::vector<std::shared_ptr<Transmitters>> TransmittersDatabase::getAllTransmitters() {
+std::vector<std::shared_ptr<Transmitters>>
+TransmittersDatabase::fetch(const persistence::FetchRequest& request) {
+    std::vector<std::shared_ptr<Transmitters>> rows;
+    fetch(request, [&rows](std::shared_ptr<Transmitters> row) { rows.push_back(std::move(row)); });
+    return rows;
+}
+
+persistence::FetchRequest TransmittersDatabase::transmittersRequest() const {
     if (!m_context) {
         std::abort();
     }
     persistence::FetchRequest request;
     request.setEntity(m_context->entityForName(entityName));
-    return fetch(request);
+    return request;
+}
+
+std::vector<std::shared_ptr<Transmitters>> TransmittersDatabase::getAllTransmitters() {
+    return fetch(transmittersRequest());
+}
+
+void TransmittersDatabase::getAllTransmitters(const RowVisitor& visit) {
+    fetch(transmittersRequest(), visit);
 }
 
 std::vector<std::shared_ptr<Transmitters>>
 TransmittersDatabase::getTransmittersAroundLocation(location::Coordinate2D location) {
-    if (!m_context) {
-        std::abort();
-    }
+    persistence::FetchRequest request = transmittersRequest();
     const double lowerLatitude = location.latitude - 0.2;
     const double upperLatitude = location.latitude + 0.2;
     const double lowerLongitude = location.longitude - 0.3;
     const double upperLongitude = location.longitude + 0.3;
-    persistence::FetchRequest request;
-    request.setEntity(m_context->entityForName(entityName));
     request.setPredicate(persistence::Predicate::withFormat(
         "latitude >=%f and latitude <= %f and longitude >= %f and longitude <= %f",
         {lowerLatitude, upperLatitude, lowerLongitude, upperLongitude}));

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -34,6 +35,10 @@ public:
     // Both queries run in blocks on "myQ" only, read the table as it stands, and end the
     // process when the store fails them. Rows come in the store's order.
     std::vector<std::shared_ptr<Transmitters>> getAllTransmitters();
+    // The same rows, each handed to visit as it is read; the store lets go of a row once visit
+    // returns, so that a caller that keeps only what it makes of the rows never holds them all.
+    using RowVisitor = std::function<void(std::shared_ptr<Transmitters>)>;
+    void getAllTransmitters(const RowVisitor& visit);
     // The rows within 0.2 degrees of latitude and 0.3 degrees of longitude of the position,
     // the bounds included; the box is not wrapped at 180 degrees.
     std::vector<std::shared_ptr<Transmitters>>
@@ -69,7 +74,10 @@ public:
 private:
     TransmittersDatabase() = default;
 
+    // A request for every transmitter; the process ends when there is no context yet.
+    persistence::FetchRequest transmittersRequest() const;
     std::vector<std::shared_ptr<Transmitters>> fetch(const persistence::FetchRequest& request);
+    void fetch(const persistence::FetchRequest& request, const RowVisitor& visit);
     // Drops the table's indexes, handing back the statements that make them again.
     bool dropIndexes(persistence::sqlite::Connection& connection,
                      std::vector<std::string>& indexes);

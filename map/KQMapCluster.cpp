@@ -82,8 +82,8 @@ struct KQMapCluster::Tree {
     std::vector<KQMapPointAnnotation> points;
     // For each leaf, left to right, the index of its point.
     std::vector<std::uint32_t> leafOrder;
-    // For each leaf, left to right, its annotation's coordinate when the leaf was made.
-    std::vector<location::Coordinate2D> leafCoordinates;
+    // In the caller's order, each point's annotation's coordinate as the tree was made.
+    std::vector<location::Coordinate2D> coordinates;
     mapkit::MapRect rootRect;
     std::int64_t rootDepth{0};
     std::string clusterTitle;
@@ -113,7 +113,7 @@ public:
         m_tree.nodes.reset(new KQMapCluster[count == 0 ? 1 : 2 * count - 1]);
         m_tree.clusters.reserve(count == 0 ? 0 : count - 1);
         m_tree.leafOrder.resize(count);
-        m_tree.leafCoordinates.resize(count);
+        m_tree.coordinates.reserve(count);
         std::iota(m_tree.leafOrder.begin(), m_tree.leafOrder.end(), std::uint32_t{0});
         m_xs.resize(count);
         m_ys.resize(count);
@@ -121,8 +121,12 @@ public:
         m_scratchYs.resize(count);
         m_scratchOrder.resize(count);
 
+        // A leaf stands where its annotation stood when the tree was made, even should the
+        // annotation move later. The coordinates are read here, in the caller's order, where
+        // the annotations lie in the order they were made, rather than leaf by leaf.
         mapkit::MapPoint sum;
         for (std::size_t k = 0; k < count; ++k) {
+            m_tree.coordinates.push_back(m_tree.points[k].annotation()->coordinate());
             const mapkit::MapPoint point = m_tree.points[k].mapPoint();
             m_xs[k] = point.x;
             m_ys[k] = point.y;
@@ -153,16 +157,8 @@ private:
         node.m_relativeDepth = range.depth;
         node.m_firstLeaf = range.begin;
         node.m_leafCount = range.end - range.begin;
-        node.m_firstChild = 0;
         node.m_geometry = 0;
-        if (node.m_leafCount == 1) {
-            // A leaf stands where its annotation stood when the leaf was made, even should
-            // the annotation move later.
-            m_tree.leafCoordinates[range.begin] =
-                m_tree.leafPoint(range.begin).annotation()->coordinate();
-            return;
-        }
-        if (node.m_leafCount == 0)
+        if (node.m_leafCount < 2)
             return;
 
         const double n = node.m_leafCount;
@@ -224,9 +220,7 @@ private:
         }
 
         // Nodes are made in the order of their places, so the children's places are the next two
-        // after those already given out.
-        node.m_firstChild = m_nextChild;
-        m_nextChild += 2;
+        // after those already given out: the cluster made k-th has its children at 2k + 1.
         m_nextLevel.push_back({range.begin, middle, range.depth + 1, leftSum});
         m_nextLevel.push_back({middle, range.end, range.depth + 1, rightSum});
     }
@@ -333,7 +327,6 @@ private:
     Tree& m_tree;
     double m_gamma;
     std::uint32_t m_nextNode{0};
-    std::uint32_t m_nextChild{1};
     std::vector<double> m_xs;
     std::vector<double> m_ys;
     std::vector<double> m_scratchXs;
@@ -394,14 +387,14 @@ bool KQMapCluster::isRoot() const {
 }
 
 const KQMapCluster* KQMapCluster::leftChild() const {
-    return &m_tree->nodes[m_firstChild];
+    return &m_tree->nodes[2 * std::size_t{m_geometry} + 1];
 }
 
 location::Coordinate2D KQMapCluster::clusterCoordinate() const {
     if (m_leafCount == 0)
         return mapkit::kInvalidCoordinate;
     if (isLeaf())
-        return m_tree->leafCoordinates[m_firstLeaf];
+        return m_tree->coordinates[m_tree->leafOrder[m_firstLeaf]];
     return mapkit::coordinateForMapPoint(m_tree->clusters[m_geometry].centre);
 }
 

@@ -103,7 +103,7 @@ private:
     std::uint32_t m_firstLeaf;
     // 0 only for the empty root.
     std::uint32_t m_leafCount;
-    // Of a cluster: where its two children lie side by side, and its centre and rectangle.
-    std::uint32_t m_firstChild;
+    // Of a cluster: its centre and rectangle. Clusters are numbered in the order of the nodes,
+    // and each has its two children side by side, so the number also tells where they lie.
     std::uint32_t m_geometry;
 };

@@ -59,11 +59,13 @@ void MapViewController::viewDidLoad() {
     // The stored rows stay on "myQ"; the list goes to the main queue once it is whole. The
     // screen rides along both ways and is let go on the main thread.
     queue->async([database, self = std::move(self)]() mutable {
-        // loadAllTransmitters
+        // loadAllTransmitters. Each row is let go as soon as its annotation is made: with all
+        // the rows held until the last annotation, the annotations would lie scattered among
+        // the rows' freed memory, which the heap could then not give back.
         Annotations transmitters;
-        for (const auto& row : database->getAllTransmitters()) {
+        database->getAllTransmitters([&transmitters](std::shared_ptr<Transmitters> row) {
             transmitters.push_back(TransmitterAnnotation::initWithTransmitter(*row));
-        }
+        });
         dispatch::mainQueue().async(
             [self = std::move(self), transmitters = std::move(transmitters)]() mutable {
                 // showAllTransmitters

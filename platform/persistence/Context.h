@@ -37,15 +37,27 @@ public:
     template <class Object>
     std::optional<std::vector<std::shared_ptr<Object>>>
     executeFetchRequest(const FetchRequest& request, std::string& error) {
-        static_assert(std::is_base_of_v<ManagedObject, Object>);
         std::vector<std::shared_ptr<Object>> objects;
-        const auto made = fetchRows(request, error, [&](std::vector<Value> values) {
-            objects.push_back(std::make_shared<Object>(request.entity(), std::move(values)));
-        });
+        const auto made =
+            executeFetchRequest<Object>(request, error, [&](std::shared_ptr<Object> object) {
+                objects.push_back(std::move(object));
+            });
         if (!made) {
             return std::nullopt;
         }
         return objects;
+    }
+
+    // The same rows, each made into its object as it is read and handed to visit, in the
+    // table's order; the context lets go of it once visit returns. A caller that keeps only
+    // what it draws from the objects thus never holds them all at once. False when the fetch
+    // fails, the reason in error; the rows read before the failure have been visited.
+    template <class Object, class Visit>
+    bool executeFetchRequest(const FetchRequest& request, std::string& error, Visit&& visit) {
+        static_assert(std::is_base_of_v<ManagedObject, Object>);
+        return fetchRows(request, error, [&](std::vector<Value> values) {
+            visit(std::make_shared<Object>(request.entity(), std::move(values)));
+        });
     }
 
     // Objects are only ever read through a context, so there is never anything to save.

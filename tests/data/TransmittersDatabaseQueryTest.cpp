@@ -64,6 +64,18 @@ TEST_F(TransmittersDatabaseQueryTest, AllTransmittersComeInKeyOrderWithTheirStor
     });
 }
 
+TEST_F(TransmittersDatabaseQueryTest, AllTransmittersHandedOverOneByOneAreTheListsRows) {
+    std::vector<std::string> listed;
+    std::vector<std::string> visited;
+    onMyQ([&] {
+        listed = names(app.database()->getAllTransmitters());
+        app.database()->getAllTransmitters(
+            [&](std::shared_ptr<Transmitters> row) { visited.push_back(row->name()); });
+    });
+    EXPECT_FALSE(listed.empty());
+    EXPECT_EQ(visited, listed);
+}
+
 TEST_F(TransmittersDatabaseQueryTest, TheBoxAroundAPositionIncludesItsBoundsAndNothingBeyond) {
     const location::Coordinate2D user{60.0, 10.0};
     const double north = user.latitude + 0.2;

@@ -100,6 +100,29 @@ TEST_F(ContextTest, AFetchReadsEveryRowWithItsAttributesAsStored) {
     EXPECT_TRUE(std::holds_alternative<std::monostate>(odd.valueForKey("height")));
 }
 
+// A caller that keeps only what it makes of the rows holds one row object at a time: each is
+// let go before the next is read, and the last before the fetch returns.
+TEST_F(ContextTest, AVisitingFetchHandsOverEachRowInTurnAndLetsItGo) {
+    std::vector<std::string> visited;
+    std::weak_ptr<Row> previous;
+    bool heldTwo = false;
+    bool made = false;
+    std::string error;
+    queue->sync([&] {
+        FetchRequest request;
+        request.setEntity(context->entityForName("Transmitters"));
+        made = context->executeFetchRequest<Row>(request, error, [&](std::shared_ptr<Row> row) {
+            heldTwo = heldTwo || !previous.expired();
+            previous = row;
+            visited.push_back(row->name());
+        });
+    });
+    ASSERT_TRUE(made) << error;
+    EXPECT_EQ(visited, namesFor(std::nullopt));
+    EXPECT_FALSE(heldTwo);
+    EXPECT_TRUE(previous.expired());
+}
+
 TEST_F(ContextTest, APredicateComparesWithItsBoundArguments) {
     struct Case {
         const char* format;

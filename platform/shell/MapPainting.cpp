@@ -2,11 +2,13 @@
 #include "platform/mapkit/MapView.h"
 #include "platform/shell/Painter.h"
 #include "platform/shell/QtText.h"
+#include "platform/ui/Image.h"
 
 #include <QFontMetricsF>
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 
 namespace shell {
@@ -37,9 +39,17 @@ QString degrees(double value, double step, char positive, char negative) {
            QChar{value < 0 ? negative : positive};
 }
 
-// The part of a pin's frame that its picture draws: a drop pin stands in the upper half of its
-// picture, its tip on the place, so its callout points at the pin and not at the clear half.
-ui::Rect drawnPart(const ui::Rect& frame, const QImage& picture) {
+// The part of its picture that a pin draws, as fractions of the picture: a drop pin stands in
+// the upper half of its picture, its tip on the place, so its callout points at the pin and not
+// at the clear half. Each picture is read once, on the main thread as all painting is, since
+// the callout is placed again at every paint and every description.
+ui::Rect drawnFraction(const ui::Image& image) {
+    static std::map<std::string, ui::Rect> known;
+    const auto path = image.path().string();
+    if (const auto found = known.find(path); found != known.end()) {
+        return found->second;
+    }
+    const QImage picture{QString::fromStdString(path)};
     int left = picture.width();
     int right = -1;
     int top = picture.height();
@@ -54,13 +64,20 @@ ui::Rect drawnPart(const ui::Rect& frame, const QImage& picture) {
             }
         }
     }
-    if (right < left) {
-        return frame;
-    }
-    const double across = frame.width() / picture.width();
-    const double down = frame.height() / picture.height();
-    return ui::makeRect(frame.minX() + left * across, frame.minY() + top * down,
-                        (right - left + 1) * across, (bottom - top + 1) * down);
+    const double width = picture.width();
+    const double height = picture.height();
+    const auto fraction = right < left
+                              ? ui::makeRect(0, 0, 1, 1)
+                              : ui::makeRect(left / width, top / height, (right - left + 1) / width,
+                                             (bottom - top + 1) / height);
+    return known.emplace(path, fraction).first->second;
+}
+
+ui::Rect drawnPart(const ui::Rect& frame, const ui::Image& image) {
+    const auto part = drawnFraction(image);
+    return ui::makeRect(frame.minX() + part.minX() * frame.width(),
+                        frame.minY() + part.minY() * frame.height(), part.width() * frame.width(),
+                        part.height() * frame.height());
 }
 
 } // namespace
@@ -180,7 +197,7 @@ std::optional<CalloutLook> calloutLook(const mapkit::MapView& map) {
     auto pin = map.presentationFrameOfView(*view);
     if (view->marker() == mapkit::AnnotationView::Marker::picture && view->image() &&
         !view->image()->isEmpty()) {
-        pin = drawnPart(pin, QImage{QString::fromStdString(view->image()->path().string())});
+        pin = drawnPart(pin, *view->image());
     }
     look.placement = mapkit::placeCallout({width, height}, pin, map.uncoveredBounds());
     return look;

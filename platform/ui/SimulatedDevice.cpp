@@ -330,6 +330,8 @@ void SimulatedDevice::setPermission(LocationPermission permission) {
 
 void SimulatedDevice::keepPermissionIn(std::filesystem::path file) {
     m_permissionFile = std::move(file);
+    // What a process that ended inside a write of the answer may have left beside it.
+    foundation::removeLeftoverReplacements(m_permissionFile);
     if (m_permissionFromFlags) {
         storePermission();
         return;

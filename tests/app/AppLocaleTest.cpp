@@ -1,9 +1,8 @@
 // The app's own binary in a locale that writes a decimal comma: what it writes for machines and
 // logs keeps the point, and what its descriptions tell is what is on screen.
 
-#include "AppProcess.h"
+#include "AppTest.h"
 #include "tests/support/NumericLocale.h"
-#include "tests/support/ScopedHome.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -13,30 +12,25 @@
 namespace {
 
 namespace fs = std::filesystem;
-using apptest::AppProcess;
 using apptest::describeRun;
 using apptest::descriptionNamed;
 using namespace std::chrono_literals;
 
-class AppLocaleTest : public ::testing::Test {
+class AppLocaleTest : public apptest::AppTest {
 protected:
-    fs::path home() const { return m_work.path() / "home"; }
-    fs::path snapshots() const { return m_work.path() / "snapshots"; }
-
+    // In the test's own home, with its snapshots in the test's folder.
     apptest::AppRun run(std::vector<std::string> arguments,
                         std::map<std::string, std::string> environment) const {
         arguments.insert(arguments.end(),
                          {"--home", home().string(), "--snapshot", snapshots().string()});
-        return AppProcess::run(std::move(arguments), std::move(environment), m_work.path());
+        return AppTest::run(std::move(arguments), std::move(environment));
     }
 
     fs::path writeScript(const std::string& text) const {
-        const auto file = m_work.path() / "steps.script";
+        const auto file = work() / "steps.script";
         std::ofstream{file} << text;
         return file;
     }
-
-    testsupport::ScopedDirectory m_work;
 };
 
 const std::map<std::string, std::string> decimalComma{{"LC_ALL", testsupport::kDecimalCommaLocale},

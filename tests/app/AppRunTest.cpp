@@ -1,8 +1,7 @@
 // The app's own binary, run as a newcomer runs it: headless, on every road of its first run.
 
-#include "AppProcess.h"
+#include "AppTest.h"
 #include "platform/ui/SimulatedDevice.h"
-#include "tests/support/ScopedHome.h"
 
 #include <GeographicLib/Geodesic.hpp>
 #include <csignal>
@@ -15,7 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using apptest::AppProcess;
-using apptest::AppRun;
 using apptest::describeRun;
 using apptest::descriptionNamed;
 using apptest::screensOf;
@@ -27,19 +25,7 @@ bool hasSanitizerReport(const std::string& err) {
            err.find("Sanitizer") != std::string::npos;
 }
 
-class AppRunTest : public ::testing::Test {
-protected:
-    fs::path home() const { return m_work.path() / "home"; }
-    fs::path work() const { return m_work.path(); }
-    fs::path snapshots() const { return m_work.path() / "snapshots"; }
-
-    AppRun run(std::vector<std::string> arguments, std::map<std::string, std::string> environment,
-               std::chrono::seconds limit = 120s) const {
-        return AppProcess::run(std::move(arguments), std::move(environment), work(), limit);
-    }
-
-    testsupport::ScopedDirectory m_work;
-};
+class AppRunTest : public apptest::AppTest {};
 
 // The main road's screens, in the order a walk with the camera view snapshots them.
 const std::vector<std::string> cameraRoad{

@@ -1,8 +1,7 @@
 // The app's own binary at its start: what it refuses, where its snapshots go, how long its walk
 // waits for the list check, what it remembers of the device, and a display it cannot open.
 
-#include "AppProcess.h"
-#include "tests/support/ScopedHome.h"
+#include "AppTest.h"
 #include "tests/support/s3/FaultServer.h"
 
 #include <algorithm>
@@ -14,26 +13,13 @@
 namespace {
 
 namespace fs = std::filesystem;
-using apptest::AppRun;
 using apptest::describeRun;
 using namespace std::chrono_literals;
 
 // The position question's buttons, as its console line ends.
 constexpr const char* positionQuestion = "[Don\xE2\x80\x99t Allow | Allow]";
 
-class AppStartTest : public ::testing::Test {
-protected:
-    fs::path home() const { return m_work.path() / "home"; }
-    fs::path work() const { return m_work.path(); }
-
-    AppRun run(std::vector<std::string> arguments, std::map<std::string, std::string> environment,
-               std::chrono::seconds limit = 120s) const {
-        return apptest::AppProcess::run(std::move(arguments), std::move(environment), work(),
-                                        limit);
-    }
-
-    testsupport::ScopedDirectory m_work;
-};
+class AppStartTest : public apptest::AppTest {};
 
 struct Refusal {
     const char* name;

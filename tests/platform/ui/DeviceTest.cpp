@@ -108,6 +108,17 @@ TEST(DeviceTest, TheAnswerToThePositionQuestionIsKeptFromOneStartToTheNext) {
     EXPECT_FALSE(std::filesystem::exists(file));
 }
 
+// A write of the answer that a process's end cut short leaves nothing for good.
+TEST(DeviceTest, KeepingTheAnswerClearsWhatAnEndedWriteOfItLeft) {
+    testsupport::ScopedDirectory folder;
+    const auto file = folder.path() / "device.ini";
+    std::ofstream{folder.path() / ".device.ini.a1B2c3"} << "permission = denied\n";
+    testsupport::ScopedDevice device;
+    device->keepPermissionIn(file);
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / ".device.ini.a1B2c3"));
+    EXPECT_EQ(device->permission(), ui::LocationPermission::notDetermined);
+}
+
 TEST(DeviceTest, AKeptAnswerThatCannotBeReadIsToldAndAskedAgain) {
     testsupport::ScopedDirectory folder;
     struct Case {

@@ -11,7 +11,7 @@ double geodesicDistance(const Coordinate2D& a, const Coordinate2D& b) {
     return metres;
 }
 
-double geodesicInitialBearing(const Coordinate2D& from, const Coordinate2D& to) {
+Geodesic geodesic(const Coordinate2D& from, const Coordinate2D& to) {
     double metres = 0;
     double startAzimuth = 0;
     double endAzimuth = 0;
@@ -20,16 +20,24 @@ double geodesicInitialBearing(const Coordinate2D& from, const Coordinate2D& to) 
     // A position seen from itself has no direction; GeographicLib then says south, the
     // compass's rest is north.
     if (metres == 0) {
-        return 0.0;
+        return {metres, 0.0};
     }
     // GeographicLib answers in [-180, 180]; the compass counts from 0 up, and a hair west of
     // north that rounds up to a full turn is north.
     const double bearing = startAzimuth < 0 ? startAzimuth + 360 : startAzimuth;
-    return bearing < 360 ? bearing : 0.0;
+    return {metres, bearing < 360 ? bearing : 0.0};
+}
+
+double geodesicInitialBearing(const Coordinate2D& from, const Coordinate2D& to) {
+    return geodesic(from, to).initialBearing;
 }
 
 double Location::distanceFromLocation(const Location& other) const {
     return geodesicDistance(m_coordinate, other.m_coordinate);
+}
+
+Geodesic Location::geodesicToLocation(const Location& other) const {
+    return geodesic(m_coordinate, other.m_coordinate);
 }
 
 } // namespace location

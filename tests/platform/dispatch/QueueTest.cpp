@@ -1,5 +1,6 @@
 #include "platform/dispatch/Queue.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -149,7 +150,7 @@ TEST(BackgroundQueue, RunsItsBlocksAFewNiceStepsBelowTheThreadThatStartedIt) {
         int starter;
         int expected;
     };
-    const Case cases[] = {{own, own + dispatch::backgroundNiceSteps}, {17, 19}};
+    const Case cases[] = {{own, std::min(own + dispatch::backgroundNiceSteps, 19)}, {17, 19}};
     for (const Case& c : cases) {
         EXPECT_EXIT(std::exit(backgroundPriorityMismatches(c.starter, c.expected)),
                     testing::ExitedWithCode(0), "")

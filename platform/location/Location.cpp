@@ -4,13 +4,6 @@
 
 namespace location {
 
-double geodesicDistance(const Coordinate2D& a, const Coordinate2D& b) {
-    double metres = 0;
-    GeographicLib::Geodesic::WGS84().Inverse(a.latitude, a.longitude, b.latitude, b.longitude,
-                                             metres);
-    return metres;
-}
-
 Geodesic geodesic(const Coordinate2D& from, const Coordinate2D& to) {
     double metres = 0;
     double startAzimuth = 0;
@@ -26,6 +19,11 @@ Geodesic geodesic(const Coordinate2D& from, const Coordinate2D& to) {
     // north that rounds up to a full turn is north.
     const double bearing = startAzimuth < 0 ? startAzimuth + 360 : startAzimuth;
     return {metres, bearing < 360 ? bearing : 0.0};
+}
+
+// The bearing costs a few per cent on top of the length alone: not worth a second routine.
+double geodesicDistance(const Coordinate2D& a, const Coordinate2D& b) {
+    return geodesic(a, b).metres;
 }
 
 double geodesicInitialBearing(const Coordinate2D& from, const Coordinate2D& to) {

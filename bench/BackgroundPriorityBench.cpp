@@ -2,7 +2,8 @@
 // is kept busy by programs of normal priority: on a queue at normal priority (the baseline),
 // on the background queue (goal: at most 3 times the baseline), and on a thread under the idle
 // policy for comparison. The busy programs are children that spin for as long as a benchmark
-// runs, and never longer than a minute and a half. Under `taskset -c N` they share one core.
+// runs, and never longer than a minute and a half (a build still waiting then finishes on a
+// quieter machine, so that figure is too low). Under `taskset -c N` they share one core.
 
 #include "map/KQMapCluster.h"
 #include "platform/dispatch/Queue.h"

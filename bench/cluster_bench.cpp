@@ -9,17 +9,20 @@
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <malloc.h>
 #include <memory>
 #include <numbers>
 #include <random>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -81,14 +84,32 @@ Peer measurePeer() {
         std::fprintf(stderr, "supercluster is not installed: run bench/install-peers\n");
         return {};
     }
-    const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / "tf-bench-cluster-points.bin";
-    {
-        std::ofstream out{file, std::ios::binary};
+    // A file of this run's own, so that runs side by side do not write over each other's.
+    std::string name =
+        (std::filesystem::temp_directory_path() / "tf-bench-cluster-XXXXXX").string();
+    const int descriptor = mkstemp(name.data());
+    if (descriptor < 0) {
+        std::fprintf(stderr, "cannot make a file for the peer's points in %s: %s\n",
+                     std::filesystem::temp_directory_path().c_str(), std::strerror(errno));
+        return {};
+    }
+    const std::filesystem::path file{name};
+    bool written = false;
+    if (FILE* out = fdopen(descriptor, "wb")) {
+        written = true;
         for (const location::Coordinate2D& coordinate : data().coordinates) {
             const double pair[2] = {coordinate.longitude, coordinate.latitude};
-            out.write(reinterpret_cast<const char*>(pair), sizeof pair);
+            written = written && std::fwrite(pair, sizeof pair, 1, out) == 1;
         }
+        written = std::fclose(out) == 0 && written;
+    } else {
+        close(descriptor);
+    }
+    if (!written) {
+        std::fprintf(stderr, "cannot write the peer's points to %s: %s\n", file.c_str(),
+                     std::strerror(errno));
+        std::filesystem::remove(file);
+        return {};
     }
     const std::string command = "node --expose-gc '" +
                                 (benchDir / "supercluster-peer.mjs").string() + "' '" +

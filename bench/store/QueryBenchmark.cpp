@@ -1,5 +1,9 @@
-// The around-the-user query, on "myQ" as the camera screen runs it, over stores of 10,000,
-// 100,000 and 1,000,000 imported rows. Goal: under 1 ms at 1,000,000 rows.
+// The around-the-user query (the box of 0.4 degrees of latitude by 0.6 of longitude about a
+// random position within the spread), timed on "myQ" as the camera screen runs it, over stores
+// of 10,000, 100,000 and 1,000,000 imported rows spread over mainland Norway or over the world;
+// `rows` is how many rows a query returns. The time follows how crowded the box is: a million
+// rows over Norway put some 700 in each box and take about 5 ms a query where the same million
+// over the world (about 5 in each box) take about 0.4 ms.
 
 #include "bench/store/BenchLists.h"
 #include "data/AppDelegate.h"

@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
-#include <pthread.h>
-#include <sched.h>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
@@ -41,33 +39,34 @@ struct WorkState {
     bool stopping{false};
 };
 
-// Puts the calling thread at the lowest priority the system offers, so that its work never
-// competes with the main thread's: the idle policy, or where that is refused the weakest nice
-// value. A refusal is reported once; the thread then runs at the priority it could get.
-void lowerToLowestPriority() {
-    const sched_param param{};
-    const int idle = pthread_setschedparam(pthread_self(), SCHED_IDLE, &param);
-    if (idle == 0) {
+// Lowers the calling thread a few nice steps below the thread that started it, so that the
+// main thread wins a shared core while other programs of normal priority share the machine
+// with this work instead of starving it (as the idle policy or the weakest nice value would).
+// The nice value is the thread's own on Linux, named by its id. A refusal is reported once;
+// the thread then runs at the priority it inherited.
+void lowerToBackgroundPriority() {
+    const auto thread = static_cast<id_t>(gettid());
+    errno = 0;
+    const int inherited = getpriority(PRIO_PROCESS, thread);
+    int failure = errno;
+    if (failure == 0) {
+        // The system stops a value past the weakest end at that end.
+        failure =
+            setpriority(PRIO_PROCESS, thread, inherited + backgroundNiceSteps) == 0 ? 0 : errno;
+    }
+    if (failure == 0) {
         return;
     }
-    // On Linux the nice value belongs to the thread named by its id.
-    const int niced = setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19) == 0 ? 0 : errno;
     static std::once_flag reported;
     std::call_once(reported, [&] {
-        if (niced == 0) {
-            std::fprintf(stderr,
-                         "background queue: idle scheduling refused (%s); runs at nice 19\n",
-                         std::strerror(idle));
-        } else {
-            std::fprintf(stderr,
-                         "background queue: idle scheduling refused (%s) and nice 19 too (%s); "
-                         "runs at normal priority\n",
-                         std::strerror(idle), std::strerror(niced));
-        }
+        std::fprintf(stderr,
+                     "background queue: its nice value cannot be raised (%s); runs at the "
+                     "priority it started with\n",
+                     std::strerror(failure));
     });
 }
 
-enum class Priority { normal, lowest };
+enum class Priority { normal, background };
 
 void runSync(Queue& queue, Block block) {
     std::mutex mutex;
@@ -89,8 +88,8 @@ public:
         : Queue{std::move(label)}, m_state{std::make_shared<WorkState>()} {
         for (unsigned i = 0; i < threads; ++i) {
             m_threads.emplace_back([state = m_state, self = this, priority] {
-                if (priority == Priority::lowest) {
-                    lowerToLowestPriority();
+                if (priority == Priority::background) {
+                    lowerToBackgroundPriority();
                 }
                 work(*state, self);
             });
@@ -165,7 +164,7 @@ std::shared_ptr<Queue> createSerialQueue(std::string label) {
 std::shared_ptr<Queue> backgroundQueue() {
     static const auto queue = std::make_shared<ThreadedQueue>(
         "background", std::clamp(std::thread::hardware_concurrency() / 2, 2u, 4u),
-        Priority::lowest);
+        Priority::background);
     return queue;
 }
 

@@ -39,9 +39,13 @@ private:
 // goes are run before the thread ends.
 std::shared_ptr<Queue> createSerialQueue(std::string label);
 
-// The process-wide pool for background work. Its threads run at the lowest scheduling
-// priority the system offers (idle, else nice 19), so that they never compete with the main
-// thread.
+// How many nice steps the background queue's threads stand below the thread that first asks
+// for the queue (never beyond the weakest nice value, 19).
+inline constexpr int backgroundNiceSteps = 5;
+
+// The process-wide pool for background work. Its threads run at the normal scheduling policy
+// but a few nice steps down: they give way to the main thread on a shared core, yet still get
+// their share of a machine that other programs keep busy.
 std::shared_ptr<Queue> backgroundQueue();
 
 // The main queue: its blocks run on the main thread, when the application loop (or a

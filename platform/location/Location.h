@@ -7,6 +7,13 @@
 
 namespace location {
 
+// The geodesic from one coordinate to another on WGS84: its length in metres and the direction
+// in which it sets out, degrees clockwise from true north in [0, 360), 0 for coincident ones.
+struct Geodesic {
+    double metres;
+    double initialBearing;
+};
+
 // One position fix: where, how high, how sure, and when.
 class Location {
 public:
@@ -29,6 +36,9 @@ public:
 
     // Metres along the WGS84 ellipsoid between the two positions; altitudes play no part.
     double distanceFromLocation(const Location& other) const;
+    // The geodesic from this position to the other, its length and its bearing, worked out
+    // together for the price of one of them.
+    Geodesic geodesicToLocation(const Location& other) const;
 
 private:
     Coordinate2D m_coordinate;
@@ -38,6 +48,7 @@ private:
     Clock::time_point m_timestamp;
 };
 
+Geodesic geodesic(const Coordinate2D& from, const Coordinate2D& to);
 // The geodesic distance in metres between two coordinates on WGS84.
 double geodesicDistance(const Coordinate2D& a, const Coordinate2D& b);
 // The direction in which the geodesic from `from` to `to` on WGS84 sets out, degrees clockwise

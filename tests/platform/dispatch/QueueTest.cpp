@@ -1,7 +1,11 @@
 #include "platform/dispatch/Queue.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -114,14 +118,47 @@ Priority priorityOfABlockOn(dispatch::Queue& queue) {
     return priority;
 }
 
-TEST(BackgroundQueue, RunsItsBlocksAtTheLowestPriorityWhileSerialQueuesKeepTheirs) {
-    auto queue = dispatch::backgroundQueue();
-    for (int i = 0; i < 8; ++i) {
-        const Priority background = priorityOfABlockOn(*queue);
-        // Idle scheduling where the system allows it, else the weakest nice value.
-        EXPECT_TRUE(background.policy == SCHED_IDLE || background.nice == 19)
-            << "policy " << background.policy << ", nice " << background.nice;
+// The pool's threads take their nice value from the thread that first asks for the queue. Each
+// case asks first in a process of its own (a fresh run of this program), from a main thread
+// set to the case's nice value; the steps down stop at the weakest value, 19. The policy stays
+// the process's: under the idle policy any busy program on the machine would starve the queue.
+int backgroundPriorityMismatches(int starterNice, int expectedNice) {
+    if (setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), starterNice) != 0) {
+        std::fprintf(stderr, "cannot set nice %d: %s\n", starterNice, std::strerror(errno));
+        return 100;
     }
+    const int policy = sched_getscheduler(0);
+    int mismatches = 0;
+    for (int i = 0; i < 8; ++i) {
+        const Priority background = priorityOfABlockOn(*dispatch::backgroundQueue());
+        if (background.policy != policy || background.nice != expectedNice) {
+            std::fprintf(stderr, "block %d: policy %d, nice %d; expected policy %d, nice %d\n", i,
+                         background.policy, background.nice, policy, expectedNice);
+            ++mismatches;
+        }
+    }
+    return mismatches;
+}
+
+TEST(BackgroundQueue, RunsItsBlocksAFewNiceStepsBelowTheThreadThatStartedIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    errno = 0;
+    const int own = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    ASSERT_EQ(errno, 0) << std::strerror(errno);
+    ASSERT_LE(own, 17) << "the cases below raise the nice value from this one";
+    struct Case {
+        int starter;
+        int expected;
+    };
+    const Case cases[] = {{own, std::min(own + dispatch::backgroundNiceSteps, 19)}, {17, 19}};
+    for (const Case& c : cases) {
+        EXPECT_EXIT(std::exit(backgroundPriorityMismatches(c.starter, c.expected)),
+                    testing::ExitedWithCode(0), "")
+            << "started at nice " << c.starter;
+    }
+}
+
+TEST(SerialQueue, KeepsThePriorityOfTheProcess) {
     const Priority serial = priorityOfABlockOn(*dispatch::createSerialQueue("myQ"));
     EXPECT_EQ(serial.policy, sched_getscheduler(0));
     EXPECT_EQ(serial.nice, getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())));

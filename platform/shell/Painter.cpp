@@ -248,8 +248,8 @@ void Painter::paintPage(QPainter& painter, const ui::WebView& page) {
         document->setHtml(QString::fromStdString(page.html()));
         document->setTextWidth(width);
         // Qt's layout leaves out the bottom margin of the page's last block, which a browser
-        // keeps above the body's own margin: without it a page scrolled to its end would have
-        // its last line almost on the window's edge.
+        // shows at the page's end: without it a page scrolled to its end would have its last
+        // line almost on the window's edge.
         const double endMargin = document->lastBlock().blockFormat().bottomMargin();
         page.scrollView()->setContentSize({width, document->size().height() + endMargin});
         entry = Page{self, page.loadCount(), width, std::move(document)};

@@ -44,6 +44,8 @@ void printUsage(std::FILE* out) {
         "  O                        turn the device to its next orientation\n"
         "  L                        switch location services on or off\n"
         "  + / -                    zoom the map in / out (also the wheel; drag to pan)\n"
+        "  PageUp / PageDown, Space, Home / End\n"
+        "                           scroll the help page (so do Up / Down, the wheel, a drag)\n"
         "\n"
         "Files, all in the app's home (--home, else TRANSMITTER_FINDER_HOME, else\n"
         "$XDG_DATA_HOME/transmitter-finder, else ~/.local/share/transmitter-finder):\n"

@@ -36,6 +36,24 @@ std::string trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
 }
 
+// "key = text" lines; '#' starts a comment line. A file that cannot be read gives no entries.
+std::map<std::string, std::string> readTable(const std::filesystem::path& file) {
+    std::map<std::string, std::string> entries;
+    std::ifstream in{file};
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        const auto equals = line.find('=');
+        if (equals == std::string::npos) {
+            continue;
+        }
+        entries[trimmed(line.substr(0, equals))] = unescaped(trimmed(line.substr(equals + 1)));
+    }
+    return entries;
+}
+
 } // namespace
 
 Bundle& Bundle::mainBundle() {
@@ -65,19 +83,7 @@ const std::map<std::string, std::string>& Bundle::table(const std::string& langu
     std::lock_guard lock{m_mutex};
     auto [found, inserted] = m_tables.try_emplace(language);
     if (inserted) {
-        std::ifstream in{m_root / "strings" / (language + ".strings")};
-        std::string line;
-        while (std::getline(in, line)) {
-            if (line.empty() || line[0] == '#') {
-                continue;
-            }
-            const auto equals = line.find('=');
-            if (equals == std::string::npos) {
-                continue;
-            }
-            found->second[trimmed(line.substr(0, equals))] =
-                unescaped(trimmed(line.substr(equals + 1)));
-        }
+        found->second = readTable(m_root / "strings" / (language + ".strings"));
     }
     return found->second;
 }
@@ -109,6 +115,17 @@ std::string Bundle::localizedString(const std::string& key, const std::string& v
         return found->second;
     }
     return value.empty() ? key : value;
+}
+
+std::optional<std::string> Bundle::objectForInfoDictionaryKey(const std::string& key) const {
+    const auto info = readTable(m_root / "Info.txt");
+    const auto setting = info.find(key);
+    if (setting == info.end()) {
+        return std::nullopt;
+    }
+    const auto& strings = table(localization());
+    const auto localized = strings.find(key);
+    return localized != strings.end() ? localized->second : setting->second;
 }
 
 std::vector<std::string> preferredLanguages() {

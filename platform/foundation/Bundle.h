@@ -38,6 +38,12 @@ public:
     // The table's language chosen for the preferred languages.
     std::string localization() const;
 
+    // The app's setting of that key in Info.txt ("key = value" lines), in the words of the
+    // chosen language's table when that has the key too: the texts the platform shows for the
+    // app, such as the reason it gives for wanting the position. Nothing when Info.txt has no
+    // such setting.
+    std::optional<std::string> objectForInfoDictionaryKey(const std::string& key) const;
+
 private:
     const std::map<std::string, std::string>& table(const std::string& language) const;
 

@@ -7,7 +7,7 @@
 #include "platform/ui/SimulatedDevice.h"
 
 #include <cmath>
-#include <fstream>
+#include <string>
 
 namespace location {
 
@@ -30,30 +30,25 @@ double angleBetween(double a, double b) {
     return std::min(difference, 360.0 - difference);
 }
 
-// The app's settings file in the bundle ("key = value" lines): the question's text.
-std::string usageDescription() {
-    const auto path = foundation::Bundle::mainBundle().pathForResource("Info", "txt");
-    if (!path) {
-        return {};
+// The system's own words for the question, in the language the device speaks: its user's first
+// preferred language, where the system has words for it, else English.
+struct QuestionWords {
+    const char* title;
+    const char* dontAllow;
+    const char* allow;
+};
+
+QuestionWords questionWords() {
+    const auto language = foundation::primaryLanguage(foundation::preferredLanguages().front());
+    if (language == "nb" || language == "no" || language == "nn") {
+        return {"Vil du la \xC2\xABTransmitter Finder\xC2\xBB bruke posisjonen din mens du bruker "
+                "appen?",
+                "Ikke tillat", "Tillat"};
     }
-    std::ifstream in{*path};
-    const std::string key = "locationWhenInUseUsageDescription";
-    for (std::string line; std::getline(in, line);) {
-        const auto equals = line.find('=');
-        if (equals == std::string::npos) {
-            continue;
-        }
-        auto trim = [](std::string text) {
-            const auto first = text.find_first_not_of(" \t\r");
-            return first == std::string::npos
-                       ? std::string{}
-                       : text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
-        };
-        if (trim(line.substr(0, equals)) == key) {
-            return trim(line.substr(equals + 1));
-        }
-    }
-    return {};
+    return {
+        "Allow \xE2\x80\x9CTransmitter Finder\xE2\x80\x9D to access your location while you use "
+        "the app?",
+        "Don\xE2\x80\x99t Allow", "Allow"};
 }
 
 // The system's question, answered by its two buttons.
@@ -170,10 +165,14 @@ void LocationManager::requestWhenInUseAuthorization() {
     if (wasActive) {
         application.resignActive();
     }
-    auto alert = ui::AlertView::create(
-        "Allow \xE2\x80\x9CTransmitter Finder\xE2\x80\x9D to access your location while you use "
-        "the app?",
-        usageDescription(), pending, "Don\xE2\x80\x99t Allow", {"Allow"});
+    // The reason is the app's own text, in its localised words when it has them.
+    const auto words = questionWords();
+    auto alert =
+        ui::AlertView::create(words.title,
+                              foundation::Bundle::mainBundle()
+                                  .objectForInfoDictionaryKey("locationWhenInUseUsageDescription")
+                                  .value_or(std::string{}),
+                              pending, words.dontAllow, {words.allow});
     alert->show();
 }
 

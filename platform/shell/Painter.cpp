@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QLinearGradient>
+#include <QTextBlock>
 #include <QUrl>
 #include <cmath>
 
@@ -246,6 +247,11 @@ void Painter::paintPage(QPainter& painter, const ui::WebView& page) {
         document->setBaseUrl(QUrl::fromLocalFile(QString::fromStdString(page.baseURL()) + "/"));
         document->setHtml(QString::fromStdString(page.html()));
         document->setTextWidth(width);
+        // Qt's layout leaves out the bottom margin of the page's last block, which a browser
+        // shows at the page's end: without it a page scrolled to its end would have its last
+        // line almost on the window's edge.
+        const double endMargin = document->lastBlock().blockFormat().bottomMargin();
+        page.scrollView()->setContentSize({width, document->size().height() + endMargin});
         entry = Page{self, page.loadCount(), width, std::move(document)};
     }
     painter.save();
@@ -255,13 +261,6 @@ void Painter::paintPage(QPainter& painter, const ui::WebView& page) {
     painter.translate(-offset.x, -offset.y);
     entry.document->drawContents(&painter, bounds.translated(offset.x, offset.y));
     painter.restore();
-}
-
-double Painter::pageHeight(const ui::WebView& page) const {
-    const auto found = m_pages.find(&page);
-    return found == m_pages.end() || !found->second.document
-               ? 0.0
-               : found->second.document->size().height();
 }
 
 void Painter::paintNavigationBar(QPainter& painter, ui::Window& window) {

@@ -37,14 +37,13 @@ std::optional<ShownCallout> shownCallout(const mapkit::MapView& map);
 // Draws the window's model as it stands: the view tree with the shown (presentation) frames
 // and opacities, the navigation bar when shown, the newest alert over a dimmed screen, and the
 // settings panel over everything. One point is one pixel. Keeps the pictures and laid-out pages
-// it has drawn, so each frame reads no file twice.
+// it has drawn, so each frame reads no file twice; a page's scroll view is told the size of the
+// page once it has been laid out.
 class Painter {
 public:
     void paint(QPainter& painter, ui::Window& window);
     // The window as a picture of its size.
     QImage render(ui::Window& window);
-    // How tall the page has been laid out, or 0 before it has been drawn.
-    double pageHeight(const ui::WebView& page) const;
 
 private:
     void paintView(QPainter& painter, ui::View& view);

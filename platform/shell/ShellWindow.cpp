@@ -15,6 +15,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace shell {
 
@@ -63,33 +64,65 @@ DeviceOrientation nextOrientation(DeviceOrientation orientation) {
 // How far a press may move and still be a tap.
 constexpr double kDragThreshold = 4.0;
 
-// The map under a point of the window that a drag would move: none when a button lies over it.
-std::shared_ptr<mapkit::MapView> mapAt(ui::Window& window, ui::Point point) {
+// How far a key press on a page scrolls it: a line, as a notch of the wheel does, and a page less
+// that line, so that the line last seen stays in view.
+constexpr double kLineStep = 40.0;
+
+// The map or page under a point of the window that a drag would move: none when a button lies
+// over it.
+template <typename Target>
+std::shared_ptr<Target> draggedAt(ui::Window& window, ui::Point point) {
     for (auto view = window.hitTest(point); view; view = view->superview()) {
         if (std::dynamic_pointer_cast<ui::Button>(view)) {
             return nullptr;
         }
-        if (auto map = std::dynamic_pointer_cast<mapkit::MapView>(view)) {
-            return map;
+        if (auto target = std::dynamic_pointer_cast<Target>(view)) {
+            return target;
         }
     }
     return nullptr;
 }
 
-// The first map on screen, depth first.
-std::shared_ptr<mapkit::MapView> visibleMap(const std::shared_ptr<ui::View>& view) {
+// The first map or page on screen, depth first.
+template <typename Target>
+std::shared_ptr<Target> visible(const std::shared_ptr<ui::View>& view) {
     if (!view || view->isHidden()) {
         return nullptr;
     }
-    if (auto map = std::dynamic_pointer_cast<mapkit::MapView>(view)) {
-        return map;
+    if (auto target = std::dynamic_pointer_cast<Target>(view)) {
+        return target;
     }
     for (const auto& subview : view->subviews()) {
-        if (auto map = visibleMap(subview)) {
-            return map;
+        if (auto target = visible<Target>(subview)) {
+            return target;
         }
     }
     return nullptr;
+}
+
+// Where a key takes a page, as a browser's keys do; nothing for a key that does not scroll.
+std::optional<double> scrolledByKey(const ui::ScrollView& scroll, int key,
+                                    Qt::KeyboardModifiers modifiers) {
+    const double y = scroll.contentOffset().y;
+    const double page = std::max(kLineStep, scroll.bounds().height() - kLineStep);
+    switch (key) {
+    case Qt::Key_Up:
+        return y - kLineStep;
+    case Qt::Key_Down:
+        return y + kLineStep;
+    case Qt::Key_PageUp:
+        return y - page;
+    case Qt::Key_PageDown:
+        return y + page;
+    case Qt::Key_Space:
+        return modifiers & Qt::ShiftModifier ? y - page : y + page;
+    case Qt::Key_Home:
+        return 0.0;
+    case Qt::Key_End:
+        return scroll.contentSize().height;
+    default:
+        return std::nullopt;
+    }
 }
 
 } // namespace
@@ -143,6 +176,16 @@ void ShellWindow::updateTitle() {
 }
 
 bool ShellWindow::pressKey(int key, Qt::KeyboardModifiers modifiers) {
+    // A page on screen takes the keys that scroll it; the others still drive the device.
+    const auto& root = model().rootViewController();
+    if (auto page = visible<ui::WebView>(root ? root->view() : nullptr)) {
+        const auto& scroll = page->scrollView();
+        if (const auto y = scrolledByKey(*scroll, key, modifiers)) {
+            scroll->scrollVerticallyTo(*y);
+            update();
+            return true;
+        }
+    }
     auto& device = SimulatedDevice::shared();
     const double step = modifiers & Qt::ShiftModifier ? 10.0 : 1.0;
     const int keySteps = modifiers & Qt::ShiftModifier ? 10 : 1;
@@ -204,7 +247,9 @@ void ShellWindow::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         m_lastPoint = event->position();
         m_dragging = false;
-        m_pressedMap = mapAt(model(), {event->position().x(), event->position().y()});
+        const ui::Point point{event->position().x(), event->position().y()};
+        m_pressedMap = draggedAt<mapkit::MapView>(model(), point);
+        m_pressedPage = draggedAt<ui::WebView>(model(), point);
         m_tapCount = 1;
         model().touchDown({event->position().x(), event->position().y()});
         update();
@@ -221,7 +266,8 @@ void ShellWindow::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void ShellWindow::mouseMoveEvent(QMouseEvent* event) {
     auto map = m_pressedMap.lock();
-    if (!map || !(event->buttons() & Qt::LeftButton)) {
+    auto page = m_pressedPage.lock();
+    if ((!map && !page) || !(event->buttons() & Qt::LeftButton)) {
         return;
     }
     const QPointF delta = event->position() - m_lastPoint;
@@ -230,7 +276,13 @@ void ShellWindow::mouseMoveEvent(QMouseEvent* event) {
     }
     m_dragging = true;
     m_lastPoint = event->position();
-    map->dragBy({delta.x(), delta.y()});
+    if (map) {
+        map->dragBy({delta.x(), delta.y()});
+    } else {
+        // The page follows the finger.
+        const auto& scroll = page->scrollView();
+        scroll->scrollVerticallyTo(scroll->contentOffset().y - delta.y());
+    }
     update();
 }
 
@@ -242,6 +294,7 @@ void ShellWindow::mouseReleaseEvent(QMouseEvent* event) {
             map->endDragging();
         }
         m_pressedMap.reset();
+        m_pressedPage.reset();
         update();
         return;
     }
@@ -255,11 +308,9 @@ void ShellWindow::wheelEvent(QWheelEvent* event) {
     const ui::Point point{event->position().x(), event->position().y()};
     for (auto view = model().hitTest(point); view; view = view->superview()) {
         if (auto page = std::dynamic_pointer_cast<ui::WebView>(view)) {
-            auto scroll = page->scrollView();
-            const double most =
-                std::max(0.0, m_painter.pageHeight(*page) - page->bounds().height());
-            const double y = scroll->contentOffset().y - event->angleDelta().y() / 120.0 * 40.0;
-            scroll->setContentOffset({0, std::clamp(y, 0.0, most)});
+            const auto& scroll = page->scrollView();
+            scroll->scrollVerticallyTo(scroll->contentOffset().y -
+                                       event->angleDelta().y() / 120.0 * kLineStep);
             update();
             return;
         }
@@ -275,7 +326,7 @@ void ShellWindow::wheelEvent(QWheelEvent* event) {
 
 bool ShellWindow::zoomMap(double factor) {
     const auto& root = model().rootViewController();
-    auto map = visibleMap(root ? root->view() : nullptr);
+    auto map = visible<mapkit::MapView>(root ? root->view() : nullptr);
     if (!map) {
         return false;
     }

@@ -1,6 +1,13 @@
 #include "platform/ui/WebView.h"
 
+#include <algorithm>
+
 namespace ui {
+
+void ScrollView::scrollVerticallyTo(double y) {
+    const double most = std::max(0.0, m_contentSize.height - bounds().height());
+    m_contentOffset = {m_contentOffset.x, std::clamp(y, 0.0, most)};
+}
 
 std::shared_ptr<WebView> WebView::create(const Rect& frame) {
     std::shared_ptr<WebView> view{new WebView{frame}};
@@ -14,6 +21,7 @@ void WebView::loadHTMLString(std::string html, std::filesystem::path baseURL) {
     m_baseURL = std::move(baseURL);
     ++m_loads;
     m_scrollView->setContentOffset({});
+    m_scrollView->setContentSize({});
 }
 
 } // namespace ui

@@ -7,7 +7,8 @@
 
 namespace ui {
 
-// The scrolling part of a page view: how far the page is scrolled.
+// The scrolling part of a page view: how far the page is scrolled, and how big it is once laid
+// out.
 class ScrollView : public View {
 public:
     static std::shared_ptr<ScrollView> create(const Rect& frame = {}) {
@@ -16,12 +17,20 @@ public:
 
     const Point& contentOffset() const { return m_contentOffset; }
     void setContentOffset(Point offset) { m_contentOffset = offset; }
+    // Set by whoever lays the page out; empty until then.
+    const Size& contentSize() const { return m_contentSize; }
+    void setContentSize(Size size) { m_contentSize = size; }
+
+    // Scrolls the user's way: the offset goes to y, held between the content's top and where
+    // its end meets the view's bottom (the top, for content no taller than the view).
+    void scrollVerticallyTo(double y);
 
 protected:
     using View::View;
 
 private:
     Point m_contentOffset{};
+    Size m_contentSize{};
 };
 
 // Shows an HTML page: the shell lays it out and draws it, with relative references resolved
@@ -30,7 +39,7 @@ class WebView : public View {
 public:
     static std::shared_ptr<WebView> create(const Rect& frame = {});
 
-    // Shows the page from its top.
+    // Shows the page from its top; its size is unknown until it has been laid out again.
     void loadHTMLString(std::string html, std::filesystem::path baseURL);
     const std::string& html() const { return m_html; }
     const std::filesystem::path& baseURL() const { return m_baseURL; }

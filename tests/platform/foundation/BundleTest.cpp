@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -15,7 +16,9 @@ protected:
         std::filesystem::create_directories(m_dir.path() / "strings");
         std::ofstream{m_dir.path() / "strings" / "en.strings"}
             << "# English\nrange = Range\nclickToContinue = Tap to continue\nmulti = one\\ntwo\n";
-        std::ofstream{m_dir.path() / "strings" / "nb.strings"} << "range = Rekkevidde\n";
+        std::ofstream{m_dir.path() / "strings" / "nb.strings"}
+            << "range = Rekkevidde\nwhy = Fordi\n";
+        std::ofstream{m_dir.path() / "Info.txt"} << "# settings\nwhy = Because\nname = Finder\n";
         std::ofstream{m_dir.path() / "help_en.html"} << "<p>help</p>";
     }
     void TearDown() override { foundation::setPreferredLanguagesOverride({}); }
@@ -67,6 +70,33 @@ TEST_F(BundleTest, MissingKeyGivesTheValueOrElseTheKey) {
     EXPECT_EQ(bundle.localizedString("clickToContinue", "fallback"), "fallback");
     foundation::setPreferredLanguagesOverride({"en"});
     EXPECT_EQ(bundle.localizedString("multi"), "one\ntwo");
+}
+
+TEST_F(BundleTest, AnInfoSettingTakesTheWordsOfTheChosenTableWhenItHasThem) {
+    Bundle bundle{m_dir.path()};
+    struct Case {
+        std::vector<std::string> preferred;
+        const char* key;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {{"nb-NO"}, "why", "Fordi"},     {{"nn"}, "why", "Fordi"},
+        {{"de", "nb"}, "why", "Fordi"},  {{"en"}, "why", "Because"},
+        {{"de"}, "why", "Because"},      {{"nb"}, "name", "Finder"},
+        {{"nb"}, "range", std::nullopt}, {{"en"}, "none", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        foundation::setPreferredLanguagesOverride(c.preferred);
+        EXPECT_EQ(bundle.objectForInfoDictionaryKey(c.key), c.expected)
+            << c.preferred.front() << " " << c.key;
+    }
+}
+
+TEST_F(BundleTest, WithoutAnInfoFileTheAppHasNoSettings) {
+    std::filesystem::remove(m_dir.path() / "Info.txt");
+    Bundle bundle{m_dir.path()};
+    foundation::setPreferredLanguagesOverride({"nb"});
+    EXPECT_EQ(bundle.objectForInfoDictionaryKey("why"), std::nullopt);
 }
 
 TEST(PrimaryLanguage, IsTheFirstSubtagInLowerCase) {

@@ -1,11 +1,13 @@
 #include "platform/location/LocationManager.h"
 
+#include "platform/foundation/Bundle.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/ScopedDevice.h"
 
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 namespace {
@@ -167,6 +169,78 @@ TEST_F(LocationManagerTest, RefusingTheRequestDeniesTheApp) {
     alerts[0]->dismissWithClickedButtonIndex(0);
     EXPECT_EQ(LocationManager::authorizationStatus(), AuthorizationStatus::denied);
 }
+
+namespace {
+
+struct QuestionLanguage {
+    const char* name;
+    std::vector<std::string> preferred;
+    const char* title;
+    const char* message;
+    const char* dontAllow;
+    const char* allow;
+};
+
+void PrintTo(const QuestionLanguage& language, std::ostream* out) {
+    *out << language.name;
+}
+
+const char* const norwegianTitle =
+    "Vil du la \xC2\xABTransmitter Finder\xC2\xBB bruke posisjonen din "
+    "mens du bruker appen?";
+const char* const norwegianMessage =
+    "Kameravisningen viser senderne rundt deg der de st\xC3\xA5r, og "
+    "kartet finner dem i n\xC3\xA6rheten av deg.";
+const char* const englishTitle = "Allow \xE2\x80\x9CTransmitter Finder\xE2\x80\x9D to access your "
+                                 "location while you use the app?";
+const char* const englishMessage = "The camera view shows the transmitters around you where they "
+                                   "stand, and the map finds them near you.";
+
+class QuestionLanguageTest : public LocationManagerTest,
+                             public testing::WithParamInterface<QuestionLanguage> {};
+
+} // namespace
+
+// The system asks in the device's language, with the app's reason in the app's words for it.
+TEST_P(QuestionLanguageTest, TheQuestionSpeaksTheDevicesLanguage) {
+    foundation::setPreferredLanguagesOverride(GetParam().preferred);
+    m_manager->requestWhenInUseAuthorization();
+    const auto alerts = ui::shownAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    // Answered first, so that a failed expectation leaves no question up for the next test.
+    alerts[0]->dismissWithClickedButtonIndex(0);
+    EXPECT_EQ(alerts[0]->title(), GetParam().title);
+    EXPECT_EQ(alerts[0]->message(), GetParam().message);
+    EXPECT_EQ(alerts[0]->buttonTitles(),
+              (std::vector<std::string>{GetParam().dontAllow, GetParam().allow}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, QuestionLanguageTest,
+    testing::Values(
+        QuestionLanguage{
+            "Bokmaal", {"nb"}, norwegianTitle, norwegianMessage, "Ikke tillat", "Tillat"},
+        QuestionLanguage{
+            "PhoneBokmaal", {"nb-NO"}, norwegianTitle, norwegianMessage, "Ikke tillat", "Tillat"},
+        QuestionLanguage{
+            "PhoneNynorsk", {"nn-NO"}, norwegianTitle, norwegianMessage, "Ikke tillat", "Tillat"},
+        QuestionLanguage{
+            "Norwegian", {"no"}, norwegianTitle, norwegianMessage, "Ikke tillat", "Tillat"},
+        QuestionLanguage{
+            "English", {"en"}, englishTitle, englishMessage, "Don\xE2\x80\x99t Allow", "Allow"},
+        QuestionLanguage{"PhoneEnglishBeforeNorwegian",
+                         {"en-GB", "nb-NO"},
+                         englishTitle,
+                         englishMessage,
+                         "Don\xE2\x80\x99t Allow",
+                         "Allow"},
+        // The system has no German words; the app's table is the first it has.
+        QuestionLanguage{"GermanBeforeNorwegian",
+                         {"de-DE", "nb-NO"},
+                         englishTitle,
+                         norwegianMessage,
+                         "Don\xE2\x80\x99t Allow",
+                         "Allow"}));
 
 TEST_F(LocationManagerTest, AManagerThatHasGoneReportsNothing) {
     m_device->setPermission(LocationPermission::authorizedWhenInUse);

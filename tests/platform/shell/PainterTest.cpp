@@ -14,6 +14,8 @@
 #include "tests/support/ScopedHome.h"
 
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -160,6 +162,41 @@ TEST_F(PainterTest, APageShowsItsPicturesFromItsOwnFolderOnly) {
     }
     EXPECT_GE(greens, 30 * 30 - 30);
     EXPECT_EQ(reds, 0);
+}
+
+// Scrolled to its end, a page keeps its last block's bottom margin below that block, over the
+// margin it shows above its first block at the top.
+TEST_F(PainterTest, APageScrolledToItsEndKeepsItsBottomMargin) {
+    m_screen->setBackgroundColor(Color::white());
+    auto page = ui::WebView::create(makeRect(0, 0, 200, 100));
+    page->setBackgroundColor(Color::clear());
+    const char* marked = "background-color: #ff0000";
+    std::string html = std::string{"<p style=\""} + marked + "\">first</p>";
+    for (int line = 0; line < 8; ++line) {
+        html += "<p>line</p>";
+    }
+    html += std::string{"<p style=\""} + marked + "; margin-bottom: 20px\">last</p>";
+    page->loadHTMLString(html, std::filesystem::temp_directory_path());
+    m_screen->addSubview(page);
+
+    // The rows of the window's middle column that a marked block covers.
+    auto markedRows = [&](const QImage& image) {
+        std::vector<int> rows;
+        for (int y = 0; y < 100; ++y) {
+            if (at(image, 100, y) == QColor(255, 0, 0)) {
+                rows.push_back(y);
+            }
+        }
+        return rows;
+    };
+    const auto top = markedRows(m_painter.render(*m_window));
+    ASSERT_FALSE(top.empty());
+    const auto& scroll = page->scrollView();
+    ASSERT_GT(scroll->contentSize().height, 100.0) << "laid out as taller than its view";
+    scroll->scrollVerticallyTo(scroll->contentSize().height);
+    const auto end = markedRows(m_painter.render(*m_window));
+    ASSERT_FALSE(end.empty());
+    EXPECT_EQ(99 - end.back(), top.front() + 20);
 }
 
 TEST_F(PainterTest, TheCameraPictureMovesItsHorizonWithTheTilt) {

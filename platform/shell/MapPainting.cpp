@@ -222,16 +222,16 @@ void Painter::paintCallout(QPainter& painter, const mapkit::MapView& map) {
     const auto& placement = look->placement;
     const QRectF box{placement.box.minX(), placement.box.minY(), placement.box.width(),
                      placement.box.height()};
-    const double tipX = placement.tip.x;
+    using P = mapkit::CalloutPlacement;
     // The pointer's base lies just inside the box, on the side that faces the pin.
     const double base = placement.below ? box.top() + 1 : box.bottom() - 1;
 
     QPainterPath bubble;
-    bubble.addRoundedRect(box, 8, 8);
+    bubble.addRoundedRect(box, P::cornerRadius, P::cornerRadius);
     QPainterPath pointer;
-    pointer.moveTo(tipX - 8, base);
-    pointer.lineTo(tipX, placement.tip.y);
-    pointer.lineTo(tipX + 8, base);
+    pointer.moveTo(placement.baseX - P::pointerHalfWidth, base);
+    pointer.lineTo(placement.tip.x, placement.tip.y);
+    pointer.lineTo(placement.baseX + P::pointerHalfWidth, base);
     pointer.closeSubpath();
     painter.save();
     painter.setPen(QPen{QColor{0, 0, 0, 60}, 1});

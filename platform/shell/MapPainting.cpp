@@ -10,6 +10,7 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace shell {
 
@@ -97,6 +98,26 @@ void Painter::paintMap(QPainter& painter, const mapkit::MapView& map) {
     font.setPixelSize(10);
     painter.save();
     painter.setFont(font);
+    const QFontMetricsF metrics{font};
+    const auto uncovered = map.uncoveredBounds();
+    const QRectF area{uncovered.minX(), uncovered.minY(), uncovered.width(), uncovered.height()};
+    // A label is written by its line where it lies wholly in the part of the map that nothing
+    // lies over, so that the bar cuts none, and clear of the labels written before it: in the
+    // first of its places (top left corners) that is. One that fits nowhere is left out.
+    std::vector<QRectF> written;
+    const auto drawLabel = [&](const QString& text, std::initializer_list<QPointF> corners) {
+        const QSizeF extent{metrics.horizontalAdvance(text), metrics.height()};
+        for (const QPointF& corner : corners) {
+            const QRectF place{corner, extent};
+            if (area.contains(place) &&
+                std::none_of(written.begin(), written.end(),
+                             [&](const QRectF& other) { return other.intersects(place); })) {
+                painter.drawText(QPointF{place.left(), place.top() + metrics.ascent()}, text);
+                written.push_back(place);
+                return;
+            }
+        }
+    };
     const double lonStep = graticuleStep(southEast.longitude - northWest.longitude);
     for (double lon = std::ceil(northWest.longitude / lonStep) * lonStep;
          lon <= southEast.longitude; lon += lonStep) {
@@ -105,7 +126,11 @@ void Painter::paintMap(QPainter& painter, const mapkit::MapView& map) {
         painter.setPen(QPen{kGraticule, 1});
         painter.drawLine(QPointF{x, 0}, QPointF{x, size.height});
         painter.setPen(kGraticuleText);
-        painter.drawText(QPointF{x + 3, size.height - 4}, degrees(lon, lonStep, 'E', 'W'));
+        // Along the bottom, right of the line, else left of it.
+        const QString text = degrees(lon, lonStep, 'E', 'W');
+        const double top = uncovered.maxY() - 4 - metrics.ascent();
+        drawLabel(text,
+                  {QPointF{x + 3, top}, QPointF{x - 3 - metrics.horizontalAdvance(text), top}});
     }
     const double latStep = graticuleStep(northWest.latitude - southEast.latitude);
     for (double lat = std::ceil(southEast.latitude / latStep) * latStep; lat <= northWest.latitude;
@@ -115,7 +140,10 @@ void Painter::paintMap(QPainter& painter, const mapkit::MapView& map) {
         painter.setPen(QPen{kGraticule, 1});
         painter.drawLine(QPointF{0, y}, QPointF{size.width, y});
         painter.setPen(kGraticuleText);
-        painter.drawText(QPointF{4, y - 3}, degrees(lat, latStep, 'N', 'S'));
+        // At the left, above the line, else below it.
+        const double left = uncovered.minX() + 4;
+        drawLabel(degrees(lat, latStep, 'N', 'S'),
+                  {QPointF{left, y - 3 - metrics.ascent()}, QPointF{left, y + 3}});
     }
     painter.restore();
 }

@@ -14,6 +14,8 @@
 #include "tests/support/ScopedHome.h"
 
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -299,3 +301,82 @@ TEST_F(PainterTest, ACalloutBelowAPinPointsAtWhatThePictureDraws) {
 }
 
 } // namespace
+
+// A pin by a bar over the map's right: the callout's box is moved left to stay clear of the
+// bar, and its pointer goes along, leaning to the pin, so that none of it hangs beside the box.
+TEST_F(PainterTest, ACalloutMovedAsideTakesItsPointerAlong) {
+    QImage red{20, 20, QImage::Format_RGB32};
+    red.fill(Qt::red);
+    const auto pinned = pinnedMap(*m_screen, red, {158, 85});
+    pinned->map->setObscuredInsets({0, 0, 0, 40});
+    pinned->map->selectAnnotationAnimated(pinned->place, false);
+    const auto callout = shell::shownCallout(*pinned->map);
+    ASSERT_TRUE(callout);
+    const auto& box = callout->frame;
+    ASSERT_LT(box.maxX(), 158) << "the box is not moved aside";
+    using P = mapkit::CalloutPlacement;
+
+    const QImage image = m_painter.render(*m_window);
+    // Half-way down the pointer, beside the box and over the pin: the plain ground.
+    const int y = static_cast<int>(box.maxY() + P::pointerHeight / 2);
+    for (int x = static_cast<int>(box.maxX()) + 2; x < 166; ++x) {
+        SCOPED_TRACE(x);
+        EXPECT_LT(at(image, x, y).lightness(), 245);
+    }
+    // The pointer itself, by the box's corner where its base stands.
+    const double baseX = box.maxX() - P::cornerRadius - P::pointerHalfWidth;
+    EXPECT_GT(at(image, static_cast<int>(baseX) + 6, static_cast<int>(box.maxY()) + 1).lightness(),
+              250);
+}
+
+// The graticule's labels keep to the part of the map that nothing lies over: none is drawn
+// under the bar, or cut by its edge, wherever the map is dragged to put a line by that edge.
+TEST_F(PainterTest, TheGraticulesLabelsKeepToTheUncoveredMap) {
+    struct Case {
+        const char* where;
+        ui::EdgeInsets insets;
+    };
+    const Case cases[] = {
+        {"a bar at the right", {0, 0, 0, 50}},
+        {"a bar at the left", {0, 50, 0, 0}},
+        {"a bar at the top", {30, 0, 0, 0}},
+        {"a bar at the bottom", {0, 0, 30, 0}},
+    };
+    // Text is drawn darker than the ground and the lines.
+    const auto isText = [](const QColor& colour) { return colour.lightness() < 180; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        auto map = mapkit::MapView::create(m_screen->bounds());
+        m_screen->addSubview(map);
+        map->setRegionAnimated(mapkit::coordinateRegionMakeWithDistance({59.99, 10.67}, 5000, 5000),
+                               false);
+        map->setObscuredInsets(c.insets);
+        const auto uncovered = map->uncoveredBounds();
+        int textInside = 0;
+        std::vector<std::string> textOutside;
+        // Farther than the lines lie apart, a few points at a time.
+        for (int step = 0; step < 50; ++step) {
+            const QImage image = m_painter.render(*m_window);
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    if (!isText(at(image, x, y))) {
+                        continue;
+                    }
+                    if (x >= uncovered.minX() && x < uncovered.maxX() && y >= uncovered.minY() &&
+                        y < uncovered.maxY()) {
+                        ++textInside;
+                    } else {
+                        textOutside.push_back(std::to_string(x) + ", " + std::to_string(y) +
+                                              " after " + std::to_string(step) + " steps");
+                    }
+                }
+            }
+            map->dragBy({4, 4});
+        }
+        map->endDragging();
+        map->removeFromSuperview();
+        EXPECT_GT(textInside, 0) << "no label was drawn";
+        EXPECT_TRUE(textOutside.empty())
+            << textOutside.size() << " pixels of text, the first at " << textOutside.front();
+    }
+}

@@ -1,3 +1,5 @@
+#include "platform/shell/MapPainting.h"
+
 #include "platform/mapkit/CalloutPlacement.h"
 #include "platform/mapkit/MapView.h"
 #include "platform/shell/Painter.h"
@@ -51,6 +53,26 @@ ui::Rect drawnFraction(const ui::Image& image) {
         return found->second;
     }
     const QImage picture{QString::fromStdString(path)};
+    const QRect extent = opaqueExtent(picture);
+    const double width = picture.width();
+    const double height = picture.height();
+    const auto fraction = extent.isEmpty()
+                              ? ui::makeRect(0, 0, 1, 1)
+                              : ui::makeRect(extent.left() / width, extent.top() / height,
+                                             extent.width() / width, extent.height() / height);
+    return known.emplace(path, fraction).first->second;
+}
+
+ui::Rect drawnPart(const ui::Rect& frame, const ui::Image& image) {
+    const auto part = drawnFraction(image);
+    return ui::makeRect(frame.minX() + part.minX() * frame.width(),
+                        frame.minY() + part.minY() * frame.height(), part.width() * frame.width(),
+                        part.height() * frame.height());
+}
+
+} // namespace
+
+QRect opaqueExtent(const QImage& picture) {
     int left = picture.width();
     int right = -1;
     int top = picture.height();
@@ -65,23 +87,8 @@ ui::Rect drawnFraction(const ui::Image& image) {
             }
         }
     }
-    const double width = picture.width();
-    const double height = picture.height();
-    const auto fraction = right < left
-                              ? ui::makeRect(0, 0, 1, 1)
-                              : ui::makeRect(left / width, top / height, (right - left + 1) / width,
-                                             (bottom - top + 1) / height);
-    return known.emplace(path, fraction).first->second;
+    return right < left ? QRect{} : QRect{QPoint{left, top}, QPoint{right, bottom}};
 }
-
-ui::Rect drawnPart(const ui::Rect& frame, const ui::Image& image) {
-    const auto part = drawnFraction(image);
-    return ui::makeRect(frame.minX() + part.minX() * frame.width(),
-                        frame.minY() + part.minY() * frame.height(), part.width() * frame.width(),
-                        part.height() * frame.height());
-}
-
-} // namespace
 
 void Painter::paintMap(QPainter& painter, const mapkit::MapView& map) {
     const auto size = map.bounds().size;

@@ -215,9 +215,12 @@ private:
     location::Coordinate2D m_coordinate;
 };
 
+// Each pin drawn by the picture, with a label over its middle where there is a count to show,
+// as the map screen writes a cluster's number on its disc.
 class PinPicture final : public mapkit::MapViewDelegate {
 public:
-    explicit PinPicture(std::shared_ptr<ui::Image> picture) : m_picture{std::move(picture)} {}
+    explicit PinPicture(std::shared_ptr<ui::Image> picture, std::string count = {})
+        : m_picture{std::move(picture)}, m_count{std::move(count)} {}
     bool responds(Op op) const override { return op == Op::viewForAnnotation; }
     std::shared_ptr<mapkit::AnnotationView>
     mapViewViewForAnnotation(mapkit::MapView&,
@@ -225,11 +228,25 @@ public:
         auto view = mapkit::AnnotationView::create(annotation, "pin");
         view->setImage(m_picture);
         view->setCanShowCallout(true);
+        if (!m_count.empty()) {
+            auto label = ui::Label::create();
+            label->setFont(label->font().fontWithSize(10));
+            label->setTextColor(Color::white());
+            label->setBackgroundColor(Color::clear());
+            label->setText(m_count);
+            label->sizeToFit();
+            const auto icon = m_picture->size();
+            const auto size = label->frame().size;
+            label->setFrame(makeRect((icon.width - size.width) / 2, (icon.height - size.height) / 2,
+                                     size.width, size.height));
+            view->addSubview(label);
+        }
         return view;
     }
 
 private:
     std::shared_ptr<ui::Image> m_picture;
+    std::string m_count;
 };
 
 // A map over the whole window with one place at a point of it, shown by a picture.
@@ -240,11 +257,13 @@ struct PinnedMap {
     std::shared_ptr<NamedPlace> place;
 };
 
-std::unique_ptr<PinnedMap> pinnedMap(ui::View& screen, const QImage& picture, ui::Point at) {
+std::unique_ptr<PinnedMap> pinnedMap(ui::View& screen, const QImage& picture, ui::Point at,
+                                     std::string count = {}) {
     auto pinned = std::make_unique<PinnedMap>();
     const auto path = pinned->folder.path() / "pin.png";
     EXPECT_TRUE(picture.save(QString::fromStdString(path.string())));
-    pinned->delegate = std::make_shared<PinPicture>(ui::Image::imageWithContentsOfFile(path));
+    pinned->delegate =
+        std::make_shared<PinPicture>(ui::Image::imageWithContentsOfFile(path), std::move(count));
     pinned->map = mapkit::MapView::create(screen.bounds());
     screen.addSubview(pinned->map);
     pinned->map->setDelegate(pinned->delegate);
@@ -301,6 +320,34 @@ TEST_F(PainterTest, ACalloutBelowAPinPointsAtWhatThePictureDraws) {
 }
 
 } // namespace
+
+// A cluster's pin is the bundle's disc with its number written over it: the digits show, white
+// on the disc's blue, in the middle of the disc.
+TEST_F(PainterTest, AClustersPinShowsItsNumberOnItsDisc) {
+    const QImage disc{QString{TF_BUNDLE_SOURCE_DIR} + "/icon_cluster.png"};
+    ASSERT_FALSE(disc.isNull());
+    struct Case {
+        std::string count;
+        bool written;
+    };
+    for (const Case& c : {Case{"7", true}, Case{"42", true}, Case{"", false}}) {
+        SCOPED_TRACE(c.count);
+        const auto pinned = pinnedMap(*m_screen, disc, {100, 50}, c.count);
+        const QImage image = m_painter.render(*m_window);
+        int white = 0;
+        int blue = 0;
+        for (int y = 44; y < 56; ++y) {
+            for (int x = 92; x < 108; ++x) {
+                const QColor colour = at(image, x, y);
+                white += colour.lightness() > 200;
+                blue += colour.blue() > 180 && colour.red() < 100;
+            }
+        }
+        EXPECT_EQ(white > 4, c.written) << white << " white pixels in the disc's middle";
+        EXPECT_GT(blue, 40) << "the disc is not drawn under its number";
+        pinned->map->removeFromSuperview();
+    }
+}
 
 // A pin by a bar over the map's right: the callout's box is moved left to stay clear of the
 // bar, and its pointer goes along, leaning to the pin, so that none of it hangs beside the box.

@@ -4,6 +4,7 @@
 
 #include "platform/shell/MapPainting.h"
 
+#include <QColor>
 #include <QImage>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -84,3 +85,26 @@ TEST(BundlePictures, TheClusterDiscIsCentred) {
 }
 
 } // namespace
+
+// The map writes a cluster's count over its disc, so the map's picture has nothing written in
+// its middle; the help page, which tells that a cluster shows its count, shows one with it.
+TEST(BundlePictures, OnlyTheHelpPagesClusterHasACountDrawnIn) {
+    struct Case {
+        const char* name;
+        bool counted;
+    };
+    for (const Case& c : {Case{"icon_cluster.png", false}, Case{"help_cluster.png", true}}) {
+        SCOPED_TRACE(c.name);
+        const auto pixels = picture(c.name);
+        ASSERT_FALSE(pixels.isNull());
+        // The disc's middle: blue, but for the white strokes of a count.
+        int white = 0;
+        for (int y = pixels.height() / 2 - 6; y < pixels.height() / 2 + 6; ++y) {
+            for (int x = pixels.width() / 2 - 6; x < pixels.width() / 2 + 6; ++x) {
+                const QColor colour = pixels.pixelColor(x, y);
+                white += colour.alpha() > 200 && colour.lightness() > 200;
+            }
+        }
+        EXPECT_EQ(white > 4, c.counted) << white << " white pixels in the middle";
+    }
+}

@@ -1,3 +1,5 @@
+#include "platform/shell/MapPainting.h"
+
 #include "platform/mapkit/CalloutPlacement.h"
 #include "platform/mapkit/MapView.h"
 #include "platform/shell/Painter.h"
@@ -10,6 +12,7 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace shell {
 
@@ -50,6 +53,26 @@ ui::Rect drawnFraction(const ui::Image& image) {
         return found->second;
     }
     const QImage picture{QString::fromStdString(path)};
+    const QRect extent = opaqueExtent(picture);
+    const double width = picture.width();
+    const double height = picture.height();
+    const auto fraction = extent.isEmpty()
+                              ? ui::makeRect(0, 0, 1, 1)
+                              : ui::makeRect(extent.left() / width, extent.top() / height,
+                                             extent.width() / width, extent.height() / height);
+    return known.emplace(path, fraction).first->second;
+}
+
+ui::Rect drawnPart(const ui::Rect& frame, const ui::Image& image) {
+    const auto part = drawnFraction(image);
+    return ui::makeRect(frame.minX() + part.minX() * frame.width(),
+                        frame.minY() + part.minY() * frame.height(), part.width() * frame.width(),
+                        part.height() * frame.height());
+}
+
+} // namespace
+
+QRect opaqueExtent(const QImage& picture) {
     int left = picture.width();
     int right = -1;
     int top = picture.height();
@@ -64,23 +87,8 @@ ui::Rect drawnFraction(const ui::Image& image) {
             }
         }
     }
-    const double width = picture.width();
-    const double height = picture.height();
-    const auto fraction = right < left
-                              ? ui::makeRect(0, 0, 1, 1)
-                              : ui::makeRect(left / width, top / height, (right - left + 1) / width,
-                                             (bottom - top + 1) / height);
-    return known.emplace(path, fraction).first->second;
+    return right < left ? QRect{} : QRect{QPoint{left, top}, QPoint{right, bottom}};
 }
-
-ui::Rect drawnPart(const ui::Rect& frame, const ui::Image& image) {
-    const auto part = drawnFraction(image);
-    return ui::makeRect(frame.minX() + part.minX() * frame.width(),
-                        frame.minY() + part.minY() * frame.height(), part.width() * frame.width(),
-                        part.height() * frame.height());
-}
-
-} // namespace
 
 void Painter::paintMap(QPainter& painter, const mapkit::MapView& map) {
     const auto size = map.bounds().size;
@@ -97,6 +105,26 @@ void Painter::paintMap(QPainter& painter, const mapkit::MapView& map) {
     font.setPixelSize(10);
     painter.save();
     painter.setFont(font);
+    const QFontMetricsF metrics{font};
+    const auto uncovered = map.uncoveredBounds();
+    const QRectF area{uncovered.minX(), uncovered.minY(), uncovered.width(), uncovered.height()};
+    // A label is written by its line where it lies wholly in the part of the map that nothing
+    // lies over, so that the bar cuts none, and clear of the labels written before it: in the
+    // first of its places (top left corners) that is. One that fits nowhere is left out.
+    std::vector<QRectF> written;
+    const auto drawLabel = [&](const QString& text, std::initializer_list<QPointF> corners) {
+        const QSizeF extent{metrics.horizontalAdvance(text), metrics.height()};
+        for (const QPointF& corner : corners) {
+            const QRectF place{corner, extent};
+            if (area.contains(place) &&
+                std::none_of(written.begin(), written.end(),
+                             [&](const QRectF& other) { return other.intersects(place); })) {
+                painter.drawText(QPointF{place.left(), place.top() + metrics.ascent()}, text);
+                written.push_back(place);
+                return;
+            }
+        }
+    };
     const double lonStep = graticuleStep(southEast.longitude - northWest.longitude);
     for (double lon = std::ceil(northWest.longitude / lonStep) * lonStep;
          lon <= southEast.longitude; lon += lonStep) {
@@ -105,7 +133,11 @@ void Painter::paintMap(QPainter& painter, const mapkit::MapView& map) {
         painter.setPen(QPen{kGraticule, 1});
         painter.drawLine(QPointF{x, 0}, QPointF{x, size.height});
         painter.setPen(kGraticuleText);
-        painter.drawText(QPointF{x + 3, size.height - 4}, degrees(lon, lonStep, 'E', 'W'));
+        // Along the bottom, right of the line, else left of it.
+        const QString text = degrees(lon, lonStep, 'E', 'W');
+        const double top = uncovered.maxY() - 4 - metrics.ascent();
+        drawLabel(text,
+                  {QPointF{x + 3, top}, QPointF{x - 3 - metrics.horizontalAdvance(text), top}});
     }
     const double latStep = graticuleStep(northWest.latitude - southEast.latitude);
     for (double lat = std::ceil(southEast.latitude / latStep) * latStep; lat <= northWest.latitude;
@@ -115,7 +147,10 @@ void Painter::paintMap(QPainter& painter, const mapkit::MapView& map) {
         painter.setPen(QPen{kGraticule, 1});
         painter.drawLine(QPointF{0, y}, QPointF{size.width, y});
         painter.setPen(kGraticuleText);
-        painter.drawText(QPointF{4, y - 3}, degrees(lat, latStep, 'N', 'S'));
+        // At the left, above the line, else below it.
+        const double left = uncovered.minX() + 4;
+        drawLabel(degrees(lat, latStep, 'N', 'S'),
+                  {QPointF{left, y - 3 - metrics.ascent()}, QPointF{left, y + 3}});
     }
     painter.restore();
 }
@@ -222,16 +257,16 @@ void Painter::paintCallout(QPainter& painter, const mapkit::MapView& map) {
     const auto& placement = look->placement;
     const QRectF box{placement.box.minX(), placement.box.minY(), placement.box.width(),
                      placement.box.height()};
-    const double tipX = placement.tip.x;
+    using P = mapkit::CalloutPlacement;
     // The pointer's base lies just inside the box, on the side that faces the pin.
     const double base = placement.below ? box.top() + 1 : box.bottom() - 1;
 
     QPainterPath bubble;
-    bubble.addRoundedRect(box, 8, 8);
+    bubble.addRoundedRect(box, P::cornerRadius, P::cornerRadius);
     QPainterPath pointer;
-    pointer.moveTo(tipX - 8, base);
-    pointer.lineTo(tipX, placement.tip.y);
-    pointer.lineTo(tipX + 8, base);
+    pointer.moveTo(placement.baseX - P::pointerHalfWidth, base);
+    pointer.lineTo(placement.tip.x, placement.tip.y);
+    pointer.lineTo(placement.baseX + P::pointerHalfWidth, base);
     pointer.closeSubpath();
     painter.save();
     painter.setPen(QPen{QColor{0, 0, 0, 60}, 1});

@@ -22,6 +22,18 @@ bool inside(const ui::Rect& box, const ui::Rect& area) {
            box.maxY() <= area.maxY() - CalloutPlacement::margin;
 }
 
+// The pointer's base on the straight part of the box's edge, clear of its rounded corners.
+testing::AssertionResult baseOnTheBox(const CalloutPlacement& placement) {
+    const double reach = CalloutPlacement::cornerRadius + CalloutPlacement::pointerHalfWidth;
+    if (placement.baseX >= placement.box.minX() + reach &&
+        placement.baseX <= placement.box.maxX() - reach) {
+        return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure()
+           << "the pointer's base about " << placement.baseX << " on a box from "
+           << placement.box.minX() << " to " << placement.box.maxX();
+}
+
 TEST(CalloutPlacement, StandsAboveThePinWhenThereIsRoomAndBelowItWhenNot) {
     struct Case {
         const char* where;
@@ -43,6 +55,7 @@ TEST(CalloutPlacement, StandsAboveThePinWhenThereIsRoomAndBelowItWhenNot) {
         EXPECT_TRUE(inside(placement.box, kWholeMap))
             << placement.box.minX() << ", " << placement.box.minY();
         EXPECT_EQ(placement.tip.x, c.pin.x);
+        EXPECT_TRUE(baseOnTheBox(placement));
         if (c.below) {
             EXPECT_EQ(placement.tip.y, pin.maxY() + CalloutPlacement::gap);
             EXPECT_EQ(placement.box.minY(), placement.tip.y + CalloutPlacement::pointerHeight);
@@ -65,16 +78,19 @@ TEST(CalloutPlacement, StaysInTheAreaThatNothingLiesOver) {
     // between a pin by the bar and the bar's edge.
     const ui::Rect area = ui::insetRect(kWholeMap, {0, 0, 0, 60});
     const ui::Size wide{190, 50};
+    // The tip stays at the pin's x but for a pin under the bar, which is pointed at from the
+    // bar's edge.
     struct Case {
         const char* where;
         ui::Point pin;
+        double tipX;
     };
     const Case cases[] = {
-        {"by the bar, near the top", {590, 39}},
-        {"by the bar, low", {600, 360}},
-        {"under the bar", {640, 200}},
-        {"at the left edge", {2, 200}},
-        {"top left corner", {5, 5}},
+        {"by the bar, near the top", {590, 39}, 590},
+        {"by the bar, low", {600, 360}, 600},
+        {"under the bar", {640, 200}, area.maxX()},
+        {"at the left edge", {2, 200}, 2},
+        {"top left corner", {5, 5}, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
@@ -84,7 +100,8 @@ TEST(CalloutPlacement, StaysInTheAreaThatNothingLiesOver) {
         EXPECT_TRUE(inside(placement.box, area))
             << placement.box.minX() << ", " << placement.box.minY() << " to "
             << placement.box.maxX() << ", " << placement.box.maxY();
-        EXPECT_EQ(placement.tip.x, c.pin.x);
+        EXPECT_EQ(placement.tip.x, c.tipX);
+        EXPECT_TRUE(baseOnTheBox(placement));
     }
 }
 
@@ -99,6 +116,8 @@ TEST(CalloutPlacement, AnAreaOffTheMapsCornerIsKeptToOnEverySide) {
             mapkit::placeCallout(kCallout, pinAt(pin.x, pin.y), area);
         EXPECT_TRUE(inside(placement.box, area))
             << placement.box.minX() << ", " << placement.box.minY();
+        EXPECT_GE(placement.tip.x, area.minX());
+        EXPECT_TRUE(baseOnTheBox(placement));
     }
     EXPECT_TRUE(mapkit::placeCallout(kCallout, pinAt(300, 100), area).below);
     EXPECT_FALSE(mapkit::placeCallout(kCallout, pinAt(300, 100), kWholeMap).below);

@@ -250,9 +250,12 @@ private:
     location::Coordinate2D m_coordinate;
 };
 
+// Each pin drawn by the picture, with a label over its middle where there is a count to show,
+// as the map screen writes a cluster's number on its disc.
 class PinPicture final : public mapkit::MapViewDelegate {
 public:
-    explicit PinPicture(std::shared_ptr<ui::Image> picture) : m_picture{std::move(picture)} {}
+    explicit PinPicture(std::shared_ptr<ui::Image> picture, std::string count = {})
+        : m_picture{std::move(picture)}, m_count{std::move(count)} {}
     bool responds(Op op) const override { return op == Op::viewForAnnotation; }
     std::shared_ptr<mapkit::AnnotationView>
     mapViewViewForAnnotation(mapkit::MapView&,
@@ -260,11 +263,25 @@ public:
         auto view = mapkit::AnnotationView::create(annotation, "pin");
         view->setImage(m_picture);
         view->setCanShowCallout(true);
+        if (!m_count.empty()) {
+            auto label = ui::Label::create();
+            label->setFont(label->font().fontWithSize(10));
+            label->setTextColor(Color::white());
+            label->setBackgroundColor(Color::clear());
+            label->setText(m_count);
+            label->sizeToFit();
+            const auto icon = m_picture->size();
+            const auto size = label->frame().size;
+            label->setFrame(makeRect((icon.width - size.width) / 2, (icon.height - size.height) / 2,
+                                     size.width, size.height));
+            view->addSubview(label);
+        }
         return view;
     }
 
 private:
     std::shared_ptr<ui::Image> m_picture;
+    std::string m_count;
 };
 
 // A map over the whole window with one place at a point of it, shown by a picture.
@@ -275,11 +292,13 @@ struct PinnedMap {
     std::shared_ptr<NamedPlace> place;
 };
 
-std::unique_ptr<PinnedMap> pinnedMap(ui::View& screen, const QImage& picture, ui::Point at) {
+std::unique_ptr<PinnedMap> pinnedMap(ui::View& screen, const QImage& picture, ui::Point at,
+                                     std::string count = {}) {
     auto pinned = std::make_unique<PinnedMap>();
     const auto path = pinned->folder.path() / "pin.png";
     EXPECT_TRUE(picture.save(QString::fromStdString(path.string())));
-    pinned->delegate = std::make_shared<PinPicture>(ui::Image::imageWithContentsOfFile(path));
+    pinned->delegate =
+        std::make_shared<PinPicture>(ui::Image::imageWithContentsOfFile(path), std::move(count));
     pinned->map = mapkit::MapView::create(screen.bounds());
     screen.addSubview(pinned->map);
     pinned->map->setDelegate(pinned->delegate);
@@ -336,3 +355,110 @@ TEST_F(PainterTest, ACalloutBelowAPinPointsAtWhatThePictureDraws) {
 }
 
 } // namespace
+
+// A cluster's pin is the bundle's disc with its number written over it: the digits show, white
+// on the disc's blue, in the middle of the disc.
+TEST_F(PainterTest, AClustersPinShowsItsNumberOnItsDisc) {
+    const QImage disc{QString{TF_BUNDLE_SOURCE_DIR} + "/icon_cluster.png"};
+    ASSERT_FALSE(disc.isNull());
+    struct Case {
+        std::string count;
+        bool written;
+    };
+    for (const Case& c : {Case{"7", true}, Case{"42", true}, Case{"", false}}) {
+        SCOPED_TRACE(c.count);
+        const auto pinned = pinnedMap(*m_screen, disc, {100, 50}, c.count);
+        const QImage image = m_painter.render(*m_window);
+        int white = 0;
+        int blue = 0;
+        for (int y = 44; y < 56; ++y) {
+            for (int x = 92; x < 108; ++x) {
+                const QColor colour = at(image, x, y);
+                white += colour.lightness() > 200;
+                blue += colour.blue() > 180 && colour.red() < 100;
+            }
+        }
+        EXPECT_EQ(white > 4, c.written) << white << " white pixels in the disc's middle";
+        EXPECT_GT(blue, 40) << "the disc is not drawn under its number";
+        pinned->map->removeFromSuperview();
+    }
+}
+
+// A pin by a bar over the map's right: the callout's box is moved left to stay clear of the
+// bar, and its pointer goes along, leaning to the pin, so that none of it hangs beside the box.
+TEST_F(PainterTest, ACalloutMovedAsideTakesItsPointerAlong) {
+    QImage red{20, 20, QImage::Format_RGB32};
+    red.fill(Qt::red);
+    const auto pinned = pinnedMap(*m_screen, red, {158, 85});
+    pinned->map->setObscuredInsets({0, 0, 0, 40});
+    pinned->map->selectAnnotationAnimated(pinned->place, false);
+    const auto callout = shell::shownCallout(*pinned->map);
+    ASSERT_TRUE(callout);
+    const auto& box = callout->frame;
+    ASSERT_LT(box.maxX(), 158) << "the box is not moved aside";
+    using P = mapkit::CalloutPlacement;
+
+    const QImage image = m_painter.render(*m_window);
+    // Half-way down the pointer, beside the box and over the pin: the plain ground.
+    const int y = static_cast<int>(box.maxY() + P::pointerHeight / 2);
+    for (int x = static_cast<int>(box.maxX()) + 2; x < 166; ++x) {
+        SCOPED_TRACE(x);
+        EXPECT_LT(at(image, x, y).lightness(), 245);
+    }
+    // The pointer itself, by the box's corner where its base stands.
+    const double baseX = box.maxX() - P::cornerRadius - P::pointerHalfWidth;
+    EXPECT_GT(at(image, static_cast<int>(baseX) + 6, static_cast<int>(box.maxY()) + 1).lightness(),
+              250);
+}
+
+// The graticule's labels keep to the part of the map that nothing lies over: none is drawn
+// under the bar, or cut by its edge, wherever the map is dragged to put a line by that edge.
+TEST_F(PainterTest, TheGraticulesLabelsKeepToTheUncoveredMap) {
+    struct Case {
+        const char* where;
+        ui::EdgeInsets insets;
+    };
+    const Case cases[] = {
+        {"a bar at the right", {0, 0, 0, 50}},
+        {"a bar at the left", {0, 50, 0, 0}},
+        {"a bar at the top", {30, 0, 0, 0}},
+        {"a bar at the bottom", {0, 0, 30, 0}},
+    };
+    // Text is drawn darker than the ground and the lines.
+    const auto isText = [](const QColor& colour) { return colour.lightness() < 180; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        auto map = mapkit::MapView::create(m_screen->bounds());
+        m_screen->addSubview(map);
+        map->setRegionAnimated(mapkit::coordinateRegionMakeWithDistance({59.99, 10.67}, 5000, 5000),
+                               false);
+        map->setObscuredInsets(c.insets);
+        const auto uncovered = map->uncoveredBounds();
+        int textInside = 0;
+        std::vector<std::string> textOutside;
+        // Farther than the lines lie apart, a few points at a time.
+        for (int step = 0; step < 50; ++step) {
+            const QImage image = m_painter.render(*m_window);
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    if (!isText(at(image, x, y))) {
+                        continue;
+                    }
+                    if (x >= uncovered.minX() && x < uncovered.maxX() && y >= uncovered.minY() &&
+                        y < uncovered.maxY()) {
+                        ++textInside;
+                    } else {
+                        textOutside.push_back(std::to_string(x) + ", " + std::to_string(y) +
+                                              " after " + std::to_string(step) + " steps");
+                    }
+                }
+            }
+            map->dragBy({4, 4});
+        }
+        map->endDragging();
+        map->removeFromSuperview();
+        EXPECT_GT(textInside, 0) << "no label was drawn";
+        EXPECT_TRUE(textOutside.empty())
+            << textOutside.size() << " pixels of text, the first at " << textOutside.front();
+    }
+}

@@ -1,0 +1,122 @@
+// The app's own binary at the shell's start: a flag's value that is itself a flag, a home that
+// cannot be a folder, a Qt platform that does not start, a script step that holds a NUL, and
+// snapshots onto a disk that is full.
+
+#include "AppTest.h"
+#include "tests/support/SmallFileSystem.h"
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using apptest::describeRun;
+using namespace std::chrono_literals;
+using namespace std::string_literals;
+
+std::size_t lineCount(const std::string& text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+class AppShellStartTest : public apptest::AppTest {};
+
+// Every file in a folder and its subfolders that is empty.
+std::vector<fs::path> emptyFiles(const fs::path& folder) {
+    std::vector<fs::path> empty;
+    for (const auto& entry : fs::recursive_directory_iterator{folder}) {
+        if (entry.is_regular_file() && entry.file_size() == 0) {
+            empty.push_back(entry.path());
+        }
+    }
+    return empty;
+}
+
+// The console lines that tell of a file not written.
+std::vector<std::string> unwrittenLines(const std::string& err) {
+    std::vector<std::string> lines;
+    std::istringstream in{err};
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("could not write") != std::string::npos) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+constexpr const char* noSpace = "(No space left on device)";
+
+struct FullDiskWrite {
+    const char* name;
+    // The script, with DISK for the full disk's folder.
+    std::string script;
+    // Whether the snapshots go onto the full disk.
+    bool snapshotsThere;
+    // The file that could not be written, in DISK.
+    const char* file;
+};
+
+void PrintTo(const FullDiskWrite& write, std::ostream* out) {
+    *out << write.name;
+}
+
+class FullDiskWriteTest : public AppShellStartTest,
+                          public ::testing::WithParamInterface<FullDiskWrite> {};
+
+// A picture or description that cannot be written all is not left half written, and its line
+// says why.
+TEST_P(FullDiskWriteTest, LeavesNothingAndTellsWhy) {
+    testsupport::SmallFileSystem disk{64 * 1024};
+    disk.fill();
+    std::string text = GetParam().script;
+    if (const auto at = text.find("DISK"); at != std::string::npos) {
+        text.replace(at, 4, disk.path().string());
+    }
+    std::ofstream{work() / "full.script"} << text;
+    std::vector<std::string> arguments{"--home", home().string(), "--offscreen", "--script",
+                                       (work() / "full.script").string()};
+    if (GetParam().snapshotsThere) {
+        arguments.insert(arguments.end(), {"--snapshot", disk.path().string()});
+    }
+    const auto run = this->run(arguments, {});
+    ASSERT_EQ(run.exitCode, 1) << describeRun(run);
+    const auto file = disk.path() / GetParam().file;
+    EXPECT_NE(run.err.find(file.string() + " " + noSpace + "\n"), std::string::npos) << run.err;
+    for (const auto& entry : fs::directory_iterator{disk.path()}) {
+        EXPECT_EQ(entry.path().filename(), "filler") << "left behind";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, FullDiskWriteTest,
+    ::testing::Values(FullDiskWrite{"Picture", "snapshot picture\n", true, "001-picture.png"},
+                      FullDiskWrite{"Description", "describe DISK/screen.txt\n", false,
+                                    "screen.txt"}),
+    [](const auto& info) { return std::string{info.param.name}; });
+
+class SmallDiskWalkTest : public AppShellStartTest,
+                          public ::testing::WithParamInterface<std::size_t> {};
+
+// The walk with its home on a disk that fills up on the way: each snapshot that could not be
+// written is gone, and its line says why.
+TEST_P(SmallDiskWalkTest, LeavesNoEmptySnapshot) {
+    testsupport::SmallFileSystem disk{GetParam()};
+    const auto home = disk.path() / "home";
+    const auto run = this->run({"--home", home.string()}, {});
+    ASSERT_EQ(run.exitCode, 1) << describeRun(run);
+    const auto lines = unwrittenLines(run.err);
+    EXPECT_FALSE(lines.empty()) << run.err;
+    for (const auto& line : lines) {
+        EXPECT_TRUE(line.ends_with(noSpace)) << line;
+    }
+    EXPECT_EQ(emptyFiles(home / "Caches" / "snapshots"), std::vector<fs::path>{});
+}
+
+// Full at a description beside its picture, and at a picture.
+INSTANTIATE_TEST_SUITE_P(Sizes, SmallDiskWalkTest, ::testing::Values(64 * 1024, 100 * 1024),
+                         [](const auto& info) { return std::to_string(info.param / 1024) + "KB"; });
+
+} // namespace

@@ -24,6 +24,62 @@ std::size_t lineCount(const std::string& text) {
 
 class AppShellStartTest : public apptest::AppTest {};
 
+struct FailingPlatform {
+    const char* name;
+    std::map<std::string, std::string> environment;
+    // What the line gives as the reason.
+    const char* reason;
+};
+
+void PrintTo(const FailingPlatform& platform, std::ostream* out) {
+    *out << platform.name;
+}
+
+class FailingPlatformTest : public AppShellStartTest,
+                            public ::testing::WithParamInterface<FailingPlatform> {
+protected:
+    void SetUp() override {
+        std::ofstream{work() / "kms.json"} << R"({"device": ")" << (work() / "no-card").string()
+                                           << "\"}\n";
+    }
+};
+
+// Without its runtime folder Qt notes where its files go instead; that note is not the reason.
+TEST_P(FailingPlatformTest, EndsInOneLineWithTheReason) {
+    auto environment = GetParam().environment;
+    environment["XDG_RUNTIME_DIR"] = "";
+    for (auto& [name, value] : environment) {
+        if (value.starts_with("WORK/")) {
+            value = (work() / value.substr(5)).string();
+        }
+    }
+    const auto run = this->run({"--home", home().string()}, environment, 60s);
+    ASSERT_EQ(run.exitCode, 1) << describeRun(run);
+    EXPECT_EQ(lineCount(run.err), 1u) << run.err;
+    EXPECT_EQ(run.err.find("The display could not be opened ("), 0u) << run.err;
+    EXPECT_NE(run.err.find(GetParam().reason), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("); --offscreen runs without one\n"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("QStandardPaths"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(home() / "Documents")) << "the app started";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Platforms, FailingPlatformTest,
+    ::testing::Values(
+        // A frame buffer platform starts without a screen when its device is missing.
+        FailingPlatform{"FrameBufferWithoutItsDevice",
+                        {{"QT_QPA_PLATFORM", "linuxfb:fb=/nonexistent/fb0"}},
+                        "Failed to open framebuffer /nonexistent/fb0"},
+        FailingPlatform{
+            "EglWithoutItsDevice",
+            {{"QT_QPA_PLATFORM", "eglfs"}, {"QT_QPA_EGLFS_KMS_CONFIG", "WORK/kms.json"}},
+            "Could not open DRM device"},
+        // libwayland says so itself, on the console unless held.
+        FailingPlatform{"WaylandWithoutARuntimeFolder",
+                        {{"WAYLAND_DISPLAY", "wayland-none"}},
+                        "XDG_RUNTIME_DIR is invalid or not set"}),
+    [](const auto& info) { return std::string{info.param.name}; });
+
 // Every file in a folder and its subfolders that is empty.
 std::vector<fs::path> emptyFiles(const fs::path& folder) {
     std::vector<fs::path> empty;

@@ -368,6 +368,12 @@ bool installHost(std::vector<std::string>& arguments, std::string& error,
                 return false;
             }
             const std::string value = arguments[++i];
+            // Most likely the value was left out; the flag would be lost in a name.
+            if (value.starts_with("--")) {
+                error = flag + " needs a " + (flag == "--snapshot" ? "folder" : "file") +
+                        ", not the flag \"" + value + "\"";
+                return false;
+            }
             if (flag == "--snapshot") {
                 snapshotFolder = value;
                 continue;

@@ -24,6 +24,51 @@ std::size_t lineCount(const std::string& text) {
 
 class AppShellStartTest : public apptest::AppTest {};
 
+struct FlagForAValue {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* told;
+};
+
+void PrintTo(const FlagForAValue& flag, std::ostream* out) {
+    *out << flag.name;
+}
+
+class FlagForAValueTest : public AppShellStartTest,
+                          public ::testing::WithParamInterface<FlagForAValue> {};
+
+// A flag whose value was left out takes the next flag for it: the start is refused instead,
+// and no file or folder is made under the flag's name.
+TEST_P(FlagForAValueTest, IsRefusedInOneLine) {
+    auto arguments = GetParam().arguments;
+    arguments.insert(arguments.begin(), {"--home", home().string()});
+    const auto run = this->run(arguments, {});
+    // The app runs in the test's own folder, which keeps nothing a start made there.
+    std::error_code removal;
+    EXPECT_EQ(fs::remove_all("--offscreen", removal), 0u) << "made in " << fs::current_path();
+    ASSERT_EQ(run.exitCode, 2) << describeRun(run);
+    EXPECT_EQ(lineCount(run.err), 1u) << run.err;
+    EXPECT_NE(run.err.find(GetParam().told), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(home() / "Documents")) << "the app started";
+    EXPECT_FALSE(fs::exists(home() / "--offscreen"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flags, FlagForAValueTest,
+    ::testing::Values(FlagForAValue{"Home",
+                                    {"--home", "--offscreen"},
+                                    "--home needs a folder, not the flag \"--offscreen\""},
+                      FlagForAValue{"Snapshot",
+                                    {"--snapshot", "--offscreen"},
+                                    "--snapshot needs a folder, not the flag \"--offscreen\""},
+                      FlagForAValue{"Script",
+                                    {"--script", "--offscreen"},
+                                    "--script needs a file, not the flag \"--offscreen\""},
+                      FlagForAValue{"Language",
+                                    {"--language", "--offscreen"},
+                                    "--language needs a value, not the flag \"--offscreen\""}),
+    [](const auto& info) { return std::string{info.param.name}; });
+
 struct FailingPlatform {
     const char* name;
     std::map<std::string, std::string> environment;

@@ -69,6 +69,36 @@ INSTANTIATE_TEST_SUITE_P(
                                     "--language needs a value, not the flag \"--offscreen\""}),
     [](const auto& info) { return std::string{info.param.name}; });
 
+struct FileHome {
+    const char* name;
+    // The home beneath the file that stands in its way; null for the file itself.
+    const char* beneath;
+};
+
+void PrintTo(const FileHome& home, std::ostream* out) {
+    *out << home.name;
+}
+
+class FileHomeTest : public AppShellStartTest, public ::testing::WithParamInterface<FileHome> {};
+
+TEST_P(FileHomeTest, IsRefusedInOneLineAndLeftAsItWas) {
+    const auto file = work() / "home-file";
+    std::ofstream{file} << "not a home\n";
+    const auto home = GetParam().beneath ? file / GetParam().beneath : file;
+    const auto run = this->run({"--home", home.string()}, {});
+    ASSERT_EQ(run.exitCode, 2) << describeRun(run);
+    EXPECT_EQ(lineCount(run.err), 1u) << run.err;
+    EXPECT_NE(run.err.find("the home " + home.string() + " is no folder (Not a directory)"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(apptest::readFile(file), "not a home\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Homes, FileHomeTest,
+                         ::testing::Values(FileHome{"ARegularFile", nullptr},
+                                           FileHome{"BeneathARegularFile", "home"}),
+                         [](const auto& info) { return std::string{info.param.name}; });
+
 struct FailingPlatform {
     const char* name;
     std::map<std::string, std::string> environment;

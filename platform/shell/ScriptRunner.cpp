@@ -305,8 +305,8 @@ void ScriptRunner::finishStep(const ScriptStep& step) {
 }
 
 void ScriptRunner::fail(const ScriptStep& step, const std::string& message) {
-    std::fprintf(stderr, "Script line %d (%s): %s\n", step.line, step.text.c_str(),
-                 message.c_str());
+    std::fprintf(stderr, "Script line %d (%s): %s\n", step.line, printable(step.text).c_str(),
+                 printable(message).c_str());
     m_ended = true;
     std::string error;
     if (!snapshot("failed", error)) {

@@ -155,6 +155,38 @@ INSTANTIATE_TEST_SUITE_P(
                         "XDG_RUNTIME_DIR is invalid or not set"}),
     [](const auto& info) { return std::string{info.param.name}; });
 
+struct NulStep {
+    const char* name;
+    std::string script;
+    int exitCode;
+    // The whole line, the NUL shown escaped.
+    std::string told;
+};
+
+void PrintTo(const NulStep& step, std::ostream* out) {
+    *out << step.name;
+}
+
+class NulStepTest : public AppShellStartTest, public ::testing::WithParamInterface<NulStep> {};
+
+TEST_P(NulStepTest, IsShownEscapedInItsLine) {
+    const auto script = work() / "nul.script";
+    std::ofstream{script, std::ios::binary} << GetParam().script;
+    const auto run =
+        this->run({"--home", home().string(), "--offscreen", "--script", script.string()}, {});
+    ASSERT_EQ(run.exitCode, GetParam().exitCode) << describeRun(run);
+    EXPECT_NE(run.err.find(GetParam().told + "\n"), std::string::npos) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, NulStepTest,
+    ::testing::Values(NulStep{"Unknown", "ju\0mp 3\n"s, 2,
+                              "line 1: unknown step \"ju\\x00mp\" (see --help)"},
+                      NulStep{"Awaited", "wait screen Map\0View 0.2\n"s, 1,
+                              "Script line 1 (wait screen Map\\x00View 0.2): no screen "
+                              "Map\\x00View within 0.2 s"}),
+    [](const auto& info) { return std::string{info.param.name}; });
+
 // Every file in a folder and its subfolders that is empty.
 std::vector<fs::path> emptyFiles(const fs::path& folder) {
     std::vector<fs::path> empty;

@@ -161,6 +161,10 @@ bool hasDisplay() {
     return false;
 }
 
+namespace {
+
+// The script of the main road: through the splash screen and its questions, the camera
+// screen's stops (or the notice that there is no camera view), the map and the help page.
 std::string mainRoadScript(const MainRoad& road) {
     const auto size = ui::SimulatedDevice::shared().profile().screenSize;
     // Where the bar of screen buttons puts its buttons: centred across a bar as wide as the
@@ -207,8 +211,6 @@ std::string mainRoadScript(const MainRoad& road) {
               "quit\n";
     return script;
 }
-
-namespace {
 
 class QtHost final : public ui::ApplicationHost {
 public:

@@ -53,6 +53,8 @@ struct HeldMessage {
     bool fromWayland{false};
 };
 QtMessageHandler g_passedOnTo = nullptr;
+// Qt's platforms may say something from threads of their own.
+std::mutex g_heldGuard;
 std::vector<HeldMessage> g_heldMessages;
 
 // Qt notes where its runtime files go instead at every start without XDG_RUNTIME_DIR; that is
@@ -66,6 +68,7 @@ bool tellsWhy(const HeldMessage& held) {
 // word, of which the first line is the reason).
 [[noreturn]] void endWithoutTheDisplay(const QString& fallback) {
     std::string reason;
+    std::lock_guard lock{g_heldGuard};
     for (const auto& held : g_heldMessages) {
         if (tellsWhy(held)) {
             reason += (reason.empty() ? "" : "; ") + held.text.trimmed().toStdString();
@@ -86,6 +89,7 @@ void holdWhileOpeningTheDisplay(QtMsgType type, const QMessageLogContext& contex
         // Qt has found no platform that starts.
         endWithoutTheDisplay(message);
     }
+    std::lock_guard lock{g_heldGuard};
     g_heldMessages.push_back({type, context.category ? context.category : "", message});
 }
 
@@ -101,6 +105,7 @@ void holdFromWayland(const char* format, va_list arguments) {
     std::string text(static_cast<std::size_t>(length) + 1, '\0');
     std::vsnprintf(text.data(), text.size(), format, arguments);
     text.resize(static_cast<std::size_t>(length));
+    std::lock_guard lock{g_heldGuard};
     g_heldMessages.push_back({QtWarningMsg, "wayland", QString::fromStdString(text), true});
 }
 
@@ -113,6 +118,7 @@ void writeFromWayland(const char* format, va_list arguments) {
 void passOnHeldMessages() {
     qInstallMessageHandler(g_passedOnTo);
     wl_log_set_handler_client(writeFromWayland);
+    std::lock_guard lock{g_heldGuard};
     for (const auto& held : g_heldMessages) {
         if (held.fromWayland) {
             std::fputs(held.text.toStdString().c_str(), stderr);

@@ -15,8 +15,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <numbers>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -121,6 +123,19 @@ int main(int argc, char** argv) {
     if (!arguments.empty()) {
         std::fprintf(stderr, "transmitter-finder: unknown flag \"%s\" (see --help)\n",
                      arguments.front().c_str());
+        return 2;
+    }
+    // Every file of the app lies in its home: one that cannot be a folder ends the start here,
+    // before the first of them is looked for in it.
+    const auto home = foundation::AppHome::root();
+    std::error_code made;
+    std::filesystem::create_directories(home, made);
+    if (made || !std::filesystem::is_directory(home, made)) {
+        if (!made) {
+            made = std::make_error_code(std::errc::not_a_directory);
+        }
+        std::fprintf(stderr, "transmitter-finder: the home %s is no folder (%s)\n", home.c_str(),
+                     made.message().c_str());
         return 2;
     }
     registerScreenClasses();

@@ -43,6 +43,10 @@ bool AppHome::configureFromArguments(std::vector<std::string>& arguments, std::s
                 return false;
             }
             value = *std::next(it);
+            if (value.starts_with("--")) {
+                error = "--home needs a folder, not the flag \"" + value + "\"";
+                return false;
+            }
             it = arguments.erase(it, std::next(it, 2));
         } else if (it->starts_with(std::string{flag} + "=")) {
             value = it->substr(std::string{flag}.size() + 1);

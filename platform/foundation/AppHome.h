@@ -16,7 +16,7 @@ public:
 
     // The root chosen by --home (which wins; given twice, the last) or the environment.
     // Removes every --home and its value from the arguments. Returns false with a message when
-    // a --home has no value.
+    // a --home has no value, or a flag in its place.
     static bool configureFromArguments(std::vector<std::string>& arguments, std::string& error);
     static void setRoot(std::filesystem::path root);
 

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <set>
 #include <sstream>
 
@@ -198,6 +199,11 @@ std::optional<std::vector<ScriptStep>> parseScript(const std::string& text, std:
             if (tokens.size() != 2) {
                 return fail("describe FILE");
             }
+            // The system would take the name only up to the NUL, and write another file.
+            if (tokens[1].find('\0') != std::string::npos) {
+                return fail("describe FILE: the name \"" + printable(tokens[1]) +
+                            "\" holds a NUL byte");
+            }
             step.word = tokens[1];
         } else if (command == "quit") {
             step.kind = Kind::quit;
@@ -205,11 +211,26 @@ std::optional<std::vector<ScriptStep>> parseScript(const std::string& text, std:
                 return fail("quit takes nothing");
             }
         } else {
-            return fail("unknown step \"" + command + "\"");
+            return fail("unknown step \"" + printable(command) + "\"");
         }
         steps.push_back(std::move(step));
     }
     return steps;
+}
+
+std::string printable(std::string_view text) {
+    std::string shown;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && c != '\t') || byte == 0x7f) {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            shown += escaped;
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
 }
 
 } // namespace shell

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace shell {
@@ -66,5 +67,9 @@ struct ScriptStep {
 
 // Null with a message naming the line when the script is malformed.
 std::optional<std::vector<ScriptStep>> parseScript(const std::string& text, std::string& error);
+
+// The text for a console line: its control bytes (a NUL, a carriage return, ...; not a tab)
+// written as \xHH, so that none cuts the line short or overwrites it.
+std::string printable(std::string_view text);
 
 } // namespace shell

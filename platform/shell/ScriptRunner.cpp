@@ -10,15 +10,14 @@
 #include "platform/ui/SimulatedDevice.h"
 #include "platform/ui/Window.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QFile>
 #include <QImageWriter>
 #include <QKeySequence>
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <map>
 
 namespace shell {
@@ -71,6 +70,27 @@ const char* kindName(Kind kind) {
         return "quit";
     }
     return "step";
+}
+
+// Writes the bytes as the file's whole content; false with the system's reason when they could
+// not all be written, and then no part of them stays behind to be taken for the file.
+bool writeWhole(const std::filesystem::path& path, const QByteArray& bytes, std::string& reason) {
+    QFile file{QFile::decodeName(path.c_str())};
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        reason = file.errorString().toStdString();
+        return false;
+    }
+    if (file.write(bytes) == bytes.size() && file.flush()) {
+        file.close();
+        return true;
+    }
+    reason = file.errorString().toStdString();
+    file.close();
+    std::error_code removal;
+    if (!std::filesystem::remove(path, removal) && removal) {
+        reason += "; what was written cannot be removed: " + removal.message();
+    }
+    return false;
 }
 
 } // namespace
@@ -285,8 +305,8 @@ void ScriptRunner::finishStep(const ScriptStep& step) {
 }
 
 void ScriptRunner::fail(const ScriptStep& step, const std::string& message) {
-    std::fprintf(stderr, "Script line %d (%s): %s\n", step.line, step.text.c_str(),
-                 message.c_str());
+    std::fprintf(stderr, "Script line %d (%s): %s\n", step.line, printable(step.text).c_str(),
+                 printable(message).c_str());
     m_ended = true;
     std::string error;
     if (!snapshot("failed", error)) {
@@ -303,39 +323,30 @@ bool ScriptRunner::snapshot(const std::string& name, std::string& error) {
     std::snprintf(number, sizeof number, "%03d-", m_snapshots + 1);
     const auto path = m_options.snapshotFolder / (number + name + ".png");
     dispatch::mainQueue().drain();
-    // Through a file of our own, which tells why it cannot be written.
-    QFile file{QString::fromStdString(path.string())};
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    QByteArray picture;
+    QBuffer buffer{&picture};
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer{&buffer, "PNG"};
+    if (!writer.write(m_painter.render(m_model))) {
         error = "could not write the snapshot " + path.string() + " (" +
-                (made ? made.message() : file.errorString().toStdString()) + ")";
+                writer.errorString().toStdString() + ")";
         return false;
     }
-    QImageWriter writer{&file, "PNG"};
-    if (!writer.write(m_painter.render(m_model)) || !file.flush()) {
+    if (!writeWhole(path, picture, error)) {
         error = "could not write the snapshot " + path.string() + " (" +
-                (file.error() != QFile::NoError ? file.errorString() : writer.errorString())
-                    .toStdString() +
-                ")";
-        // No half picture stays to be taken for a snapshot.
-        file.remove();
+                (made ? made.message() : error) + ")";
         return false;
     }
-    file.close();
     ++m_snapshots;
     return describe(std::filesystem::path{path}.replace_extension(".txt"), error);
 }
 
 bool ScriptRunner::describe(const std::filesystem::path& file, std::string& error) {
     dispatch::mainQueue().drain();
-    std::ofstream out{file, std::ios::trunc};
-    if (!out) {
-        error = "could not write " + file.string() + " (" + std::strerror(errno) + ")";
-        return false;
-    }
-    out << describeScreen(m_model);
-    out.close();
-    if (!out) {
-        error = "could not write " + file.string();
+    const std::string text = describeScreen(m_model);
+    if (!writeWhole(file, QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())),
+                    error)) {
+        error = "could not write " + file.string() + " (" + error + ")";
         return false;
     }
     return true;

@@ -21,6 +21,7 @@
 #include <charconv>
 #include <clocale>
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +30,7 @@
 #include <set>
 #include <sstream>
 #include <vector>
+#include <wayland-client-core.h>
 
 namespace shell {
 
@@ -40,40 +42,88 @@ extern "C" void requestShellStop(int) {
     g_stopRequested = 1;
 }
 
-// What Qt says while it opens the display, held back: when the display cannot be opened, Qt's
-// own lines (and its advice to reinstall, before an abort) give way to one line of ours.
+// What Qt and libwayland say while the display opens, held back: when the display cannot be
+// opened, their own lines (and Qt's advice to reinstall, before an abort) give way to one line
+// of ours.
 struct HeldMessage {
     QtMsgType type;
     std::string category;
     QString text;
+    // libwayland's, which goes to the console as it was written.
+    bool fromWayland{false};
 };
 QtMessageHandler g_passedOnTo = nullptr;
+// Qt's platforms may say something from threads of their own.
+std::mutex g_heldGuard;
 std::vector<HeldMessage> g_heldMessages;
 
-void holdWhileOpeningTheDisplay(QtMsgType type, const QMessageLogContext& context,
-                                const QString& message) {
-    if (type != QtFatalMsg) {
-        g_heldMessages.push_back({type, context.category ? context.category : "", message});
-        return;
-    }
-    // Qt has found no platform that starts; what it said first is why.
+// Qt notes where its runtime files go instead at every start without XDG_RUNTIME_DIR; that is
+// never why a display did not open.
+bool tellsWhy(const HeldMessage& held) {
+    return (held.type == QtWarningMsg || held.type == QtCriticalMsg) &&
+           !held.text.startsWith(QLatin1String{"QStandardPaths:"});
+}
+
+// Why the display did not open: what was said while it opened, else `fallback` (Qt's last
+// word, of which the first line is the reason).
+[[noreturn]] void endWithoutTheDisplay(const QString& fallback) {
     std::string reason;
+    std::lock_guard lock{g_heldGuard};
     for (const auto& held : g_heldMessages) {
-        if (held.type == QtWarningMsg || held.type == QtCriticalMsg) {
-            reason = " (" + held.text.toStdString() + ")";
-            break;
+        if (tellsWhy(held)) {
+            reason += (reason.empty() ? "" : "; ") + held.text.trimmed().toStdString();
         }
     }
-    std::fprintf(stderr, "The display could not be opened%s; --offscreen runs without one\n",
+    if (reason.empty()) {
+        reason = fallback.section(QLatin1Char{'\n'}, 0, 0).trimmed().toStdString();
+    }
+    std::fprintf(stderr, "The display could not be opened (%s); --offscreen runs without one\n",
                  reason.c_str());
     std::fflush(nullptr);
     std::_Exit(1);
 }
 
-// Qt's messages from the opening of a display that did open go on as they came.
+void holdWhileOpeningTheDisplay(QtMsgType type, const QMessageLogContext& context,
+                                const QString& message) {
+    if (type == QtFatalMsg) {
+        // Qt has found no platform that starts.
+        endWithoutTheDisplay(message);
+    }
+    std::lock_guard lock{g_heldGuard};
+    g_heldMessages.push_back({type, context.category ? context.category : "", message});
+}
+
+// libwayland's lines come here, not straight to the console, while the display opens.
+void holdFromWayland(const char* format, va_list arguments) {
+    va_list measuring;
+    va_copy(measuring, arguments);
+    const int length = std::vsnprintf(nullptr, 0, format, measuring);
+    va_end(measuring);
+    if (length < 0) {
+        return;
+    }
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, arguments);
+    text.resize(static_cast<std::size_t>(length));
+    std::lock_guard lock{g_heldGuard};
+    g_heldMessages.push_back({QtWarningMsg, "wayland", QString::fromStdString(text), true});
+}
+
+// As libwayland writes them by itself.
+void writeFromWayland(const char* format, va_list arguments) {
+    std::vfprintf(stderr, format, arguments);
+}
+
+// The messages from the opening of a display that did open go on as they came.
 void passOnHeldMessages() {
     qInstallMessageHandler(g_passedOnTo);
+    wl_log_set_handler_client(writeFromWayland);
+    std::lock_guard lock{g_heldGuard};
     for (const auto& held : g_heldMessages) {
+        if (held.fromWayland) {
+            std::fputs(held.text.toStdString().c_str(), stderr);
+            continue;
+        }
         const QMessageLogContext context{nullptr, 0, nullptr, held.category.c_str()};
         if (g_passedOnTo) {
             g_passedOnTo(held.type, context, held.text);
@@ -117,6 +167,10 @@ bool hasDisplay() {
     return false;
 }
 
+namespace {
+
+// The script of the main road: through the splash screen and its questions, the camera
+// screen's stops (or the notice that there is no camera view), the map and the help page.
 std::string mainRoadScript(const MainRoad& road) {
     const auto size = ui::SimulatedDevice::shared().profile().screenSize;
     // Where the bar of screen buttons puts its buttons: centred across a bar as wide as the
@@ -164,8 +218,6 @@ std::string mainRoadScript(const MainRoad& road) {
     return script;
 }
 
-namespace {
-
 class QtHost final : public ui::ApplicationHost {
 public:
     QtHost(std::optional<std::vector<ScriptStep>> script, std::filesystem::path snapshotFolder,
@@ -199,7 +251,13 @@ public:
         static char name[] = "transmitter-finder";
         static char* argv[] = {name, nullptr};
         g_passedOnTo = qInstallMessageHandler(holdWhileOpeningTheDisplay);
+        wl_log_set_handler_client(holdFromWayland);
         QGuiApplication qt{argc, argv};
+        // A platform may start without a screen (linuxfb without a frame buffer), and the
+        // first window would then abort.
+        if (QGuiApplication::screens().isEmpty()) {
+            endWithoutTheDisplay(QStringLiteral("the platform found no screen"));
+        }
         // Qt takes the whole locale from the environment; the C library's numbers (in logs,
         // descriptions, console lines) keep their decimal point.
         std::setlocale(LC_NUMERIC, "C");
@@ -318,6 +376,12 @@ bool installHost(std::vector<std::string>& arguments, std::string& error,
                 return false;
             }
             const std::string value = arguments[++i];
+            // Most likely the value was left out; the flag would be lost in a name.
+            if (value.starts_with("--")) {
+                error = flag + " needs a " + (flag == "--snapshot" ? "folder" : "file") +
+                        ", not the flag \"" + value + "\"";
+                return false;
+            }
             if (flag == "--snapshot") {
                 snapshotFolder = value;
                 continue;

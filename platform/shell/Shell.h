@@ -47,9 +47,4 @@ bool hasDisplay();
 // The flags, for a usage message.
 std::string flagsHelp();
 
-// The script of the main road: through the splash screen and its questions, the camera
-// screen's stops (or the notice that there is no camera view), the map and the help page.
-// Exposed for tests.
-std::string mainRoadScript(const MainRoad& road);
-
 } // namespace shell

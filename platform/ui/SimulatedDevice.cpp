@@ -146,6 +146,10 @@ bool SimulatedDevice::configureFromArguments(std::vector<std::string>& arguments
                 error = flag + " needs a value";
                 return std::nullopt;
             }
+            if (arguments[i + 1].starts_with("--")) {
+                error = flag + " needs a value, not the flag \"" + arguments[i + 1] + "\"";
+                return std::nullopt;
+            }
             return arguments[++i];
         };
         auto numberValue = [&]() -> std::optional<double> {

@@ -4,6 +4,7 @@
 
 namespace {
 
+using namespace std::string_literals;
 using Kind = shell::ScriptStep::Kind;
 
 TEST(ScriptTest, StepsReadWithTheirArgumentsAndTimeouts) {
@@ -42,7 +43,7 @@ quit
 }
 
 TEST(ScriptTest, MalformedStepsAreRefusedWithTheirLine) {
-    const char* cases[] = {
+    const std::string cases[] = {
         "tap 10",
         "tap ten 20",
         "wait",
@@ -69,12 +70,36 @@ TEST(ScriptTest, MalformedStepsAreRefusedWithTheirLine) {
         "roll -181",
         "position 59 10 1e9",
         "tap 1e300 10",
+        // The system would write the file named up to the NUL.
+        "describe /tmp/screen\0.txt"s,
     };
-    for (const char* line : cases) {
+    for (const auto& line : cases) {
         std::string error;
-        EXPECT_FALSE(shell::parseScript(std::string{"wait 1\n"} + line + "\n", error)) << line;
-        EXPECT_NE(error.find("line 2"), std::string::npos) << line << ": " << error;
+        EXPECT_FALSE(shell::parseScript("wait 1\n" + line + "\n", error)) << shell::printable(line);
+        EXPECT_NE(error.find("line 2"), std::string::npos)
+            << shell::printable(line) << ": " << error;
     }
+}
+
+// The step as written goes into an error line whole, whatever bytes it holds.
+TEST(ScriptTest, AStepsControlBytesAreShownEscaped) {
+    const struct {
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"ju\0mp"s, "ju\\x00mp"},
+        {"tap 1 2\r", "tap 1 2\\x0D"},
+        {"key \x1b[2J", "key \\x1B[2J"},
+        {"key \x7f", "key \\x7F"},
+        {"wait\t1", "wait\t1"},
+        {"wait screen Tryvassh\xC3\xB8gda", "wait screen Tryvassh\xC3\xB8gda"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(shell::printable(c.text), c.shown) << c.shown;
+    }
+    std::string error;
+    EXPECT_FALSE(shell::parseScript("ju\0mp 3\n"s, error));
+    EXPECT_EQ(error, "script line 1: unknown step \"ju\\x00mp\"");
 }
 
 } // namespace

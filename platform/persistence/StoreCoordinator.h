@@ -39,7 +39,8 @@ public:
     // is not a store of the model: not SQLite, without the model's tables and columns, or
     // made for another model. A file made here that could not be given the layout (a full
     // disk) is removed again. The store keeps its journal in a write-ahead log, so that
-    // readers go on reading while another connection writes.
+    // readers go on reading while another connection writes. A file that cannot be written
+    // (in a read-only home) is only read, and keeps the journal it has.
     std::shared_ptr<PersistentStore> addSqliteStore(const std::filesystem::path& path,
                                                     std::string& error);
 
@@ -51,6 +52,7 @@ private:
 
     std::shared_ptr<const Model> m_model;
     std::shared_ptr<PersistentStore> m_store;
+    sqlite::OpenMode m_connectionMode{sqlite::OpenMode::ReadWrite};
 };
 
 } // namespace persistence

@@ -1,3 +1,4 @@
+#include "tests/support/ReadOnlyMount.h"
 #include "tests/support/ScopedHome.h"
 #include "tests/support/s3/FaultServer.h"
 
@@ -88,6 +89,50 @@ TEST(AppQuit, QuittingDuringAListCheckEndsTheProcessAtOnce) {
         EXPECT_GE(server.requestCount(), static_cast<std::size_t>(round + 1))
             << "the check never reached the server";
     }
+}
+
+// The walk of the main road, with its snapshots into a folder of their own.
+Run walk(const std::filesystem::path& home, const testsupport::ScopedDirectory& out) {
+    return runApp({"--home", home.string(), "--offscreen", "--snapshot", out.path().string()},
+                  out.path() / "app.log", std::chrono::seconds{120});
+}
+
+void expectCleanEnd(const Run& run) {
+    ASSERT_TRUE(run.finished) << "the app did not end\n" << run.output;
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
+}
+
+// The walk reads the store on the camera screen and on the map; at its end the store is
+// closed, so that neither its log nor the log's index is left beside it.
+TEST(AppQuit, ACleanEndLeavesNothingBesideTheStore) {
+    testsupport::ScopedDirectory home;
+    testsupport::ScopedDirectory out;
+    expectCleanEnd(walk(home.path(), out));
+
+    const auto store = home.path() / "Documents" / "TransmittersDB.sqlite";
+    EXPECT_TRUE(std::filesystem::exists(store));
+    EXPECT_FALSE(std::filesystem::exists(store.string() + "-wal"));
+    EXPECT_FALSE(std::filesystem::exists(store.string() + "-shm"));
+}
+
+// A home that has become read-only since a clean run: the app goes on with the store it holds
+// and walks its road to the end.
+TEST(AppReadOnlyHome, AHomeMadeReadOnlyAfterACleanRunWalksOnTheStoreItHolds) {
+    testsupport::ScopedDirectory home;
+    {
+        testsupport::ScopedDirectory out;
+        expectCleanEnd(walk(home.path(), out));
+    }
+    const testsupport::ReadOnlyMount readOnly{home.path()};
+    testsupport::ScopedDirectory out;
+    const auto run = walk(readOnly.path(), out);
+
+    expectCleanEnd(run);
+    EXPECT_EQ(run.output.find("Error ="), std::string::npos) << run.output;
+    std::ifstream map{out.path() / "005-map.txt"};
+    const std::string described{std::istreambuf_iterator<char>{map}, {}};
+    EXPECT_NE(described.find("Oslo Tryvasshøgda"), std::string::npos) << described;
 }
 
 } // namespace

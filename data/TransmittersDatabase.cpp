@@ -245,8 +245,9 @@ bool TransmittersDatabase::replaceRowsWithList(TransmitterList& list,
     using persistence::sqlite::Connection;
     std::lock_guard lock{m_importMutex};
     std::string error;
-    m_importConnection = Connection::open(foundation::AppHome::documentsDirectory() / storeFileName,
-                                          persistence::sqlite::OpenMode::ReadWrite, error);
+    const auto storePath = foundation::AppHome::documentsDirectory() / storeFileName;
+    m_importConnection =
+        Connection::open(storePath, persistence::sqlite::OpenMode::ReadWrite, error);
     m_csvAlertsSent = 0;
     m_untoldCords = 0;
     m_linesWithUntoldCords = 0;
@@ -277,6 +278,14 @@ bool TransmittersDatabase::replaceRowsWithList(TransmitterList& list,
         return false;
     }
     auto& connection = *m_importConnection;
+    // SQLite opens a store that cannot be written (in a read-only home) for reading, and would
+    // fail only at the first write, with a reason of its own that for a store read without its
+    // log is not the real one.
+    if (connection.isReadOnly()) {
+        showAlert("DATABASE ERROR",
+                  "Database clean error: " + storePath.string() + " cannot be written");
+        return false;
+    }
     // The store keeps a write-ahead log: a commit there is all or nothing, and readers keep
     // their snapshot, without a sync to disk at every commit (the log is still synced before
     // it is copied into the store). The rows go in in key order and the indexes are sorted in

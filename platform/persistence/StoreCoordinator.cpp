@@ -4,6 +4,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <unistd.h>
 
 namespace persistence {
 
@@ -227,6 +228,13 @@ bool isBesideIt(const std::filesystem::path& path, const char* suffix) {
     return status.type() != std::filesystem::file_type::not_found;
 }
 
+// Whether files can be made in the store's folder. A folder without write permission keeps a
+// file in it that can be written from having a log made beside it.
+bool canMakeFilesBeside(const std::filesystem::path& path) {
+    const auto folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path{"."};
+    return ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
 // Opens the file, giving it the model's layout when it has no tables; its connection is closed
 // on return. The mode is the one the store's other connections are to be opened in.
 bool openStore(const std::filesystem::path& path, const Model& model, std::string& identifier,
@@ -241,7 +249,7 @@ bool openStore(const std::filesystem::path& path, const Model& model, std::strin
     // A store without a log or journal beside it holds all of its rows in the file itself, and
     // one that cannot be written is changed by nothing here: it is read as unchanging. A store
     // whose log is there is read through it, as the log may hold rows the file does not.
-    const bool readOnly = connection->isReadOnly();
+    const bool readOnly = connection->isReadOnly() || !canMakeFilesBeside(path);
     if (readOnly && !isBesideIt(path, "-wal") && !isBesideIt(path, "-journal")) {
         mode = sqlite::OpenMode::ReadOnlyImmutable;
         connection = Connection::open(path, mode, error);

@@ -228,8 +228,9 @@ bool isBesideIt(const std::filesystem::path& path, const char* suffix) {
     return status.type() != std::filesystem::file_type::not_found;
 }
 
-// Whether files can be made in the store's folder. A folder without write permission keeps a
-// file in it that can be written from having a log made beside it.
+// Whether files can be made in the store's folder. A store that can be written may still lie
+// in a folder without write permission (an unprivileged user's read-only home), where no log
+// can be made beside it.
 bool canMakeFilesBeside(const std::filesystem::path& path) {
     const auto folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path{"."};
     return ::access(folder.c_str(), W_OK | X_OK) == 0;

@@ -44,7 +44,8 @@ public:
     std::shared_ptr<PersistentStore> addSqliteStore(const std::filesystem::path& path,
                                                     std::string& error);
 
-    // A new connection to the store, for a context.
+    // A new connection to the store, for a context or a writer; for reading only when the
+    // store cannot be written.
     std::unique_ptr<sqlite::Connection> openConnection(std::string& error) const;
 
 private:

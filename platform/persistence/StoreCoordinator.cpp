@@ -260,6 +260,11 @@ bool openStore(const std::filesystem::path& path, const Model& model, std::strin
     }
     std::set<std::string> tables;
     if (!readTableNames(*connection, tables, error)) {
+        // SQLite would only say that it cannot open the file.
+        if (readOnly && isBesideIt(path, "-wal") && !isBesideIt(path, "-shm")) {
+            error = "its write-ahead log cannot be read without the log's index " + path.string() +
+                    "-shm, which cannot be made in a folder that cannot be written";
+        }
         return false;
     }
     if (tables.empty()) {

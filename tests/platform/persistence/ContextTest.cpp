@@ -307,4 +307,30 @@ INSTANTIATE_TEST_SUITE_P(LeftByAnEarlierRun, ReadOnlyStoreTest,
                                                                       : "ItsLogAndIndex";
                          });
 
+// A log without its index, which SQLite cannot read it without and cannot make there: the
+// store would be read without the log's rows, so it is refused, saying why.
+TEST_F(ContextTest, AStoreInAReadOnlyFolderWhoseLogHasNoIndexIsRefusedSayingWhy) {
+    testsupport::ScopedDirectory writable;
+    const auto store = writable.path() / "store.sqlite";
+    {
+        std::string error;
+        auto writer = sqlite::Connection::open(path(), sqlite::OpenMode::ReadWrite, error);
+        ASSERT_TRUE(writer) << error;
+        ASSERT_TRUE(writer->execute("PRAGMA wal_autocheckpoint = 0; DELETE FROM ZTRANSMITTERS"))
+            << writer->lastErrorMessage();
+        std::filesystem::copy_file(path(), store);
+        std::filesystem::copy_file(path().string() + "-wal", store.string() + "-wal");
+    }
+    const testsupport::ReadOnlyMount home{writable.path()};
+
+    std::string error;
+    EXPECT_FALSE(StoreCoordinator::create(persistencetest::transmittersModel())
+                     ->addSqliteStore(home.path() / "store.sqlite", error));
+    EXPECT_EQ(error, "cannot open " + (home.path() / "store.sqlite").string() +
+                         " as a store of the model TransmittersDB: its write-ahead log cannot be "
+                         "read without the log's index " +
+                         (home.path() / "store.sqlite").string() +
+                         "-shm, which cannot be made in a folder that cannot be written");
+}
+
 } // namespace

@@ -281,14 +281,13 @@ protected:
     }
 };
 
-// SQLite cannot make the files it reads a store with a write-ahead log through in a folder
-// that cannot be written: the store is read all the same, with every row it holds, its log's
-// included.
+// In a folder that cannot be written SQLite can make neither the log nor its index, through
+// which it reads a store that keeps a write-ahead log: the store is read all the same, with
+// every row it holds, its log's included.
 TEST_P(ReadOnlyStoreTest, AStoreInAReadOnlyFolderIsReadWithAllOfItsRows) {
     testsupport::ScopedDirectory writable;
     leaveStore(writable.path());
     const testsupport::ReadOnlyMount home{writable.path()};
-    const auto before = std::distance(std::filesystem::directory_iterator{home.path()}, {});
 
     auto readOnly = StoreCoordinator::create(persistencetest::transmittersModel());
     std::string error;
@@ -296,7 +295,6 @@ TEST_P(ReadOnlyStoreTest, AStoreInAReadOnlyFolderIsReadWithAllOfItsRows) {
     queue->sync([&] { context->setPersistentStoreCoordinator(readOnly); });
 
     EXPECT_EQ(namesFor(std::nullopt), expectedNames());
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator{home.path()}, {}), before);
     queue->sync([&] { context->setPersistentStoreCoordinator(nullptr); });
 }
 

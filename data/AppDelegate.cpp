@@ -35,6 +35,11 @@ void AppDelegate::applicationDidBecomeActive(ui::Application&) {
 
 void AppDelegate::applicationWillTerminate(ui::Application&) {
     saveContext();
+    // The process ends without tearing its objects down: the store is closed here, so that a
+    // clean end leaves no write-ahead log and no index of it beside the store.
+    if (const auto& context = m_managedObjectContext) {
+        context->queue()->sync([&] { context->closeConnection(); });
+    }
 }
 
 std::shared_ptr<persistence::Context> AppDelegate::managedObjectContext() {

@@ -18,6 +18,7 @@ public:
                                                   const ui::LaunchOptions& options) override;
     // Posts "ApplicationResumed".
     void applicationDidBecomeActive(ui::Application& application) override;
+    // Saves the context and closes its connection to the store.
     void applicationWillTerminate(ui::Application& application) override;
 
     // Each is made on first use; a store that cannot be opened ends the process.

@@ -21,7 +21,6 @@ using persistence::sqlite::StepResult;
 constexpr const char* loadingDataFinished = "loadingDataFinished";
 constexpr const char* databaseNeedsUpdate = "databaseNeedsUpdate";
 constexpr const char* listFileName = "coordinates.csv";
-constexpr const char* storeFileName = "TransmittersDB.sqlite";
 constexpr const char* entityName = "Transmitters";
 // Bad coordinates of one import that get an alert of their own.
 constexpr std::size_t csvAlertLimit = 10;
@@ -242,11 +241,15 @@ bool TransmittersDatabase::importList() {
 
 bool TransmittersDatabase::replaceRowsWithList(TransmitterList& list,
                                                const std::filesystem::path& listPath) {
-    using persistence::sqlite::Connection;
     std::lock_guard lock{m_importMutex};
     std::string error;
-    m_importConnection = Connection::open(foundation::AppHome::documentsDirectory() / storeFileName,
-                                          persistence::sqlite::OpenMode::ReadWrite, error);
+    // Through the store's coordinator, which knows whether the store can be written.
+    const auto& coordinator = m_context ? m_context->persistentStoreCoordinator() : nullptr;
+    if (coordinator) {
+        m_importConnection = coordinator->openConnection(error);
+    } else {
+        error = "the store is not open";
+    }
     m_csvAlertsSent = 0;
     m_untoldCords = 0;
     m_linesWithUntoldCords = 0;
@@ -277,6 +280,15 @@ bool TransmittersDatabase::replaceRowsWithList(TransmitterList& list,
         return false;
     }
     auto& connection = *m_importConnection;
+    // A store that cannot be written (in a read-only home) is open for reading only, and would
+    // fail only at the first write, with a reason of its own that for a store read without its
+    // log is not the real one.
+    if (connection.isReadOnly()) {
+        showAlert("DATABASE ERROR",
+                  "Database clean error: " + coordinator->store()->path().string() +
+                      " cannot be written");
+        return false;
+    }
     // The store keeps a write-ahead log: a commit there is all or nothing, and readers keep
     // their snapshot, without a sync to disk at every commit (the log is still synced before
     // it is copied into the store). The rows go in in key order and the indexes are sorted in

@@ -122,6 +122,11 @@ bool Context::fetchRows(const FetchRequest& request, std::string& error,
     }
 }
 
+void Context::closeConnection() {
+    assert(m_queue->isCurrent() && "a context is used on its own queue only");
+    m_connection.reset();
+}
+
 bool Context::hasChanges() const {
     assert(m_queue->isCurrent() && "a context is used on its own queue only");
     return false;

@@ -60,6 +60,11 @@ public:
         });
     }
 
+    // Closes the context's connection to the store; the next fetch opens another. SQLite
+    // folds the write-ahead log into the store and removes it, with its index, when the last
+    // connection to the store closes.
+    void closeConnection();
+
     // Objects are only ever read through a context, so there is never anything to save.
     bool hasChanges() const;
     bool save(std::string& error);

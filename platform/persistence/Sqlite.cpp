@@ -33,16 +33,47 @@ std::string describe(sqlite3* db) {
     return message;
 }
 
+// The file as a URI that asks for it to be read as unchanging. Every byte that a URI could give
+// a meaning of its own is escaped; an absolute path follows an empty authority, so that one
+// beginning with two slashes is not taken for a host.
+std::string immutableUri(const std::filesystem::path& path) {
+    std::string uri = path.is_absolute() ? "file://" : "file:";
+    for (const char c : path.string()) {
+        // ASCII letters and digits whatever the locale.
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') ||
+                           std::string_view{"/.-_~"}.find(c) != std::string_view::npos;
+        if (plain) {
+            uri += c;
+        } else {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+            uri += escaped;
+        }
+    }
+    return uri + "?immutable=1";
+}
+
 } // namespace
 
 std::unique_ptr<Connection> Connection::open(const std::filesystem::path& path, OpenMode mode,
                                              std::string& error) {
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
-    if (mode == OpenMode::ReadWriteCreate) {
-        flags |= SQLITE_OPEN_CREATE;
+    int flags = SQLITE_OPEN_NOMUTEX;
+    std::string name = path.string();
+    switch (mode) {
+    case OpenMode::ReadWrite:
+        flags |= SQLITE_OPEN_READWRITE;
+        break;
+    case OpenMode::ReadWriteCreate:
+        flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+        break;
+    case OpenMode::ReadOnlyImmutable:
+        flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+        name = immutableUri(path);
+        break;
     }
     sqlite3* db = nullptr;
-    const int opened = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    const int opened = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
     if (opened != SQLITE_OK) {
         error = db ? describe(db) : sqlite3_errstr(opened);
         sqlite3_close_v2(db);
@@ -84,6 +115,10 @@ std::optional<Statement> Connection::prepare(std::string_view sql) {
 
 std::string Connection::lastErrorMessage() const {
     return describe(m_db);
+}
+
+bool Connection::isReadOnly() const {
+    return sqlite3_db_readonly(m_db, "main") == 1;
 }
 
 bool Connection::inTransaction() const {

@@ -17,6 +17,11 @@ enum class OpenMode {
     ReadWrite,
     // An absent file is made as an empty database.
     ReadWriteCreate,
+    // The file is only read, as one that nothing changes while it is open: without locks, and
+    // without the journal files beside it, which are neither read nor made. For a file that
+    // holds all of its content and lies in a folder that cannot be written, where SQLite could
+    // not make the files it reads a write-ahead log's database through.
+    ReadOnlyImmutable,
 };
 
 enum class ColumnType { Integer, Float, Text, Blob, Null };
@@ -44,6 +49,9 @@ public:
 
     // The message of the last call that failed on this connection.
     std::string lastErrorMessage() const;
+    // Whether the file is open for reading only: SQLite opens a file that cannot be written so
+    // even when asked to write it.
+    bool isReadOnly() const;
     // Whether a transaction begun on this connection is still open. SQLite itself ends one
     // when a statement meets a full disk or an I/O error.
     bool inTransaction() const;

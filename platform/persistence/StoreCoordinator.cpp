@@ -4,6 +4,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <unistd.h>
 
 namespace persistence {
 
@@ -220,16 +221,50 @@ bool useWriteAheadLog(Connection& connection, std::string& error) {
     return true;
 }
 
+bool isBesideIt(const std::filesystem::path& path, const char* suffix) {
+    std::error_code failure;
+    const auto status = std::filesystem::symlink_status(path.string() + suffix, failure);
+    // A file that cannot be looked for counts as there: its absence is not known.
+    return status.type() != std::filesystem::file_type::not_found;
+}
+
+// Whether files can be made in the store's folder. A store that can be written may still lie
+// in a folder without write permission (an unprivileged user's read-only home), where no log
+// can be made beside it.
+bool canMakeFilesBeside(const std::filesystem::path& path) {
+    const auto folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path{"."};
+    return ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
 // Opens the file, giving it the model's layout when it has no tables; its connection is closed
-// on return.
+// on return. The mode is the one the store's other connections are to be opened in.
 bool openStore(const std::filesystem::path& path, const Model& model, std::string& identifier,
-               std::string& error) {
+               sqlite::OpenMode& mode, std::string& error) {
     auto connection = Connection::open(path, sqlite::OpenMode::ReadWriteCreate, error);
     if (!connection) {
         return false;
     }
+    mode = sqlite::OpenMode::ReadWrite;
+    // SQLite reads a store that keeps a write-ahead log only through the log and its index
+    // beside it, and cannot make them in a folder that cannot be written (a read-only home).
+    // A store without a log or journal beside it holds all of its rows in the file itself, and
+    // one that cannot be written is changed by nothing here: it is read as unchanging. A store
+    // whose log is there is read through it, as the log may hold rows the file does not.
+    const bool readOnly = connection->isReadOnly() || !canMakeFilesBeside(path);
+    if (readOnly && !isBesideIt(path, "-wal") && !isBesideIt(path, "-journal")) {
+        mode = sqlite::OpenMode::ReadOnlyImmutable;
+        connection = Connection::open(path, mode, error);
+        if (!connection) {
+            return false;
+        }
+    }
     std::set<std::string> tables;
     if (!readTableNames(*connection, tables, error)) {
+        // SQLite would only say that it cannot open the file.
+        if (readOnly && isBesideIt(path, "-wal") && !isBesideIt(path, "-shm")) {
+            error = "its write-ahead log cannot be read without the log's index " + path.string() +
+                    "-shm, which cannot be made in a folder that cannot be written";
+        }
         return false;
     }
     if (tables.empty()) {
@@ -240,7 +275,8 @@ bool openStore(const std::filesystem::path& path, const Model& model, std::strin
     } else if (!checkLayout(*connection, model, tables, identifier, error)) {
         return false;
     }
-    return useWriteAheadLog(*connection, error);
+    // A store that cannot be written keeps the journal it has.
+    return readOnly || useWriteAheadLog(*connection, error);
 }
 
 } // namespace
@@ -264,7 +300,8 @@ std::shared_ptr<PersistentStore> StoreCoordinator::addSqliteStore(const std::fil
     std::error_code ignored;
     const bool existed = std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
     std::string identifier;
-    if (!openStore(path, *m_model, identifier, error)) {
+    auto mode = sqlite::OpenMode::ReadWrite;
+    if (!openStore(path, *m_model, identifier, mode, error)) {
         if (!existed) {
             for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
                 std::filesystem::remove(path.string() + suffix, ignored);
@@ -275,6 +312,7 @@ std::shared_ptr<PersistentStore> StoreCoordinator::addSqliteStore(const std::fil
         return nullptr;
     }
     m_store = std::make_shared<PersistentStore>(path, std::move(identifier));
+    m_connectionMode = mode;
     return m_store;
 }
 
@@ -283,7 +321,7 @@ std::unique_ptr<sqlite::Connection> StoreCoordinator::openConnection(std::string
         error = "the coordinator has no store";
         return nullptr;
     }
-    return Connection::open(m_store->path(), sqlite::OpenMode::ReadWrite, error);
+    return Connection::open(m_store->path(), m_connectionMode, error);
 }
 
 } // namespace persistence

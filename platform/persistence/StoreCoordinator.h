@@ -39,11 +39,13 @@ public:
     // is not a store of the model: not SQLite, without the model's tables and columns, or
     // made for another model. A file made here that could not be given the layout (a full
     // disk) is removed again. The store keeps its journal in a write-ahead log, so that
-    // readers go on reading while another connection writes.
+    // readers go on reading while another connection writes. A file that cannot be written
+    // (in a read-only home) is only read, and keeps the journal it has.
     std::shared_ptr<PersistentStore> addSqliteStore(const std::filesystem::path& path,
                                                     std::string& error);
 
-    // A new connection to the store, for a context.
+    // A new connection to the store, for a context or a writer; for reading only when the
+    // store cannot be written.
     std::unique_ptr<sqlite::Connection> openConnection(std::string& error) const;
 
 private:
@@ -51,6 +53,7 @@ private:
 
     std::shared_ptr<const Model> m_model;
     std::shared_ptr<PersistentStore> m_store;
+    sqlite::OpenMode m_connectionMode{sqlite::OpenMode::ReadWrite};
 };
 
 } // namespace persistence

@@ -1,7 +1,9 @@
+#include "platform/foundation/AppHome.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Application.h"
 #include "tests/data/DataTestSupport.h"
+#include "tests/support/ReadOnlyMount.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -160,6 +162,56 @@ TEST_F(AppDelegateTest, TerminationAfterAnImportWritesNothingAndReturns) {
     app.delegate().applicationWillTerminate(ui::Application::sharedApplication());
 
     EXPECT_EQ(storedRows(), imported);
+}
+
+bool besideTheStore(const char* suffix) {
+    return std::filesystem::exists(storePath().string() + suffix);
+}
+
+TEST_F(AppDelegateTest, TerminationClosesTheStoreSoNoLogIsLeftBesideIt) {
+    ASSERT_TRUE(app.launch());
+    onMyQ([&] { app.database()->getAllTransmitters(); });
+    ASSERT_TRUE(besideTheStore("-wal")) << "the store's open connection keeps a log";
+
+    app.delegate().applicationWillTerminate(ui::Application::sharedApplication());
+
+    EXPECT_FALSE(besideTheStore("-wal"));
+    EXPECT_FALSE(besideTheStore("-shm"));
+    EXPECT_EQ(storedRows(), seedListRows());
+}
+
+// A home that cannot be written but holds the store of an earlier run, with nothing beside it
+// (that run closed the store, or a tool that read it removed its log): the launch goes on with
+// the rows it finds, and an import, which cannot put its rows in, says why.
+TEST(AppDelegateReadOnlyHome, TheStoreFoundIsReadAndAnImportSaysItCannotBeWritten) {
+    LaunchedApp app;
+    std::filesystem::create_directories(storePath().parent_path());
+    std::filesystem::copy_file(seedStore(), storePath());
+    executeOnStore("PRAGMA journal_mode = WAL; DELETE FROM ZTRANSMITTERS WHERE Z_PK > 3");
+    writeList("name;lat;lon;height;range\nA;60 0 0;10 0 0;50;20\n");
+    std::vector<std::string> found;
+    for (const auto& row : storedRows()) {
+        found.push_back(row.name);
+    }
+    ASSERT_EQ(found.size(), 3u);
+    ASSERT_FALSE(besideTheStore("-wal"));
+    ASSERT_FALSE(besideTheStore("-shm"));
+    const testsupport::ReadOnlyMount home{foundation::AppHome::root()};
+    foundation::AppHome::setRoot(home.path());
+
+    ASSERT_TRUE(app.launch());
+    std::vector<std::string> seen;
+    onMyQ([&] { seen = names(app.database()->getAllTransmitters()); });
+    EXPECT_EQ(seen, found);
+
+    app.database()->updateTransmitters();
+    const auto alerts = alertsShown();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->title(), "DATABASE ERROR");
+    EXPECT_EQ(alerts[0]->message(),
+              "Database clean error: " + storePath().string() + " cannot be written");
+    onMyQ([&] { seen = names(app.database()->getAllTransmitters()); });
+    EXPECT_EQ(seen, found);
 }
 
 } // namespace

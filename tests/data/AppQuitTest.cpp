@@ -1,11 +1,15 @@
+#include "tests/support/ReadOnlyMount.h"
 #include "tests/support/ScopedHome.h"
 #include "tests/support/s3/FaultServer.h"
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -23,17 +27,19 @@ struct Run {
     std::string output;
 };
 
-// Runs the app with the arguments, its output to a file, and waits at most the given time.
+// Runs the app with the arguments, its output to a file, and waits at most the given time. A
+// launcher, when there is one, is the command that the app is run through.
 Run runApp(const std::vector<std::string>& arguments, const std::filesystem::path& log,
-           std::chrono::seconds limit) {
+           std::chrono::seconds limit, const std::vector<std::string>& launcher = {}) {
+    std::vector<std::string> copies{launcher};
+    copies.emplace_back(TF_APP_BINARY);
+    copies.insert(copies.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
-    std::string app{TF_APP_BINARY};
-    argv.push_back(app.data());
-    std::vector<std::string> copies{arguments};
     for (auto& a : copies) {
         argv.push_back(a.data());
     }
     argv.push_back(nullptr);
+    const std::string& app = copies.front();
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -87,6 +93,76 @@ TEST(AppQuit, QuittingDuringAListCheckEndsTheProcessAtOnce) {
         EXPECT_EQ(run.output.find("Sanitizer"), std::string::npos) << run.output;
         EXPECT_GE(server.requestCount(), static_cast<std::size_t>(round + 1))
             << "the check never reached the server";
+    }
+}
+
+// The walk of the main road, with its snapshots into a folder of their own; by an unprivileged
+// user, when one is named, to whom a folder without write permission is read-only.
+Run walk(const std::filesystem::path& home, const testsupport::ScopedDirectory& out,
+         const std::vector<std::string>& launcher = {}) {
+    return runApp({"--home", home.string(), "--offscreen", "--snapshot", out.path().string()},
+                  out.path() / "app.log", std::chrono::seconds{120}, launcher);
+}
+
+void expectCleanEnd(const Run& run) {
+    ASSERT_TRUE(run.finished) << "the app did not end\n" << run.output;
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
+}
+
+// The walk reads the store on the camera screen and on the map; at its end the store is
+// closed, so that neither its log nor the log's index is left beside it.
+TEST(AppQuit, ACleanEndLeavesNothingBesideTheStore) {
+    testsupport::ScopedDirectory home;
+    testsupport::ScopedDirectory out;
+    expectCleanEnd(walk(home.path(), out));
+
+    const auto store = home.path() / "Documents" / "TransmittersDB.sqlite";
+    EXPECT_TRUE(std::filesystem::exists(store));
+    EXPECT_FALSE(std::filesystem::exists(store.string() + "-wal"));
+    EXPECT_FALSE(std::filesystem::exists(store.string() + "-shm"));
+}
+
+void giveTo(const std::filesystem::path& folder, uid_t user, gid_t group) {
+    ASSERT_EQ(::chown(folder.c_str(), user, group), 0) << folder << ": " << std::strerror(errno);
+}
+
+// A home that has become read-only since a clean run: the app goes on with the store it holds
+// and walks its road to the end. Read-only as a mount is for everyone, root included, or as a
+// folder without write permission is for its unprivileged owner.
+TEST(AppReadOnlyHome, AHomeMadeReadOnlyAfterACleanRunWalksOnTheStoreItHolds) {
+    constexpr uid_t nobody = 65534;
+    const std::vector<std::string> asNobody{"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                                            "--clear-groups", "--"};
+    for (const bool mounted : {true, false}) {
+        SCOPED_TRACE(mounted ? "a read-only mount" : "a folder without write permission");
+        const auto launcher = mounted ? std::vector<std::string>{} : asNobody;
+        testsupport::ScopedDirectory home;
+        testsupport::ScopedDirectory out;
+        if (!mounted) {
+            giveTo(home.path(), nobody, nobody);
+            giveTo(out.path(), nobody, nobody);
+        }
+        expectCleanEnd(walk(home.path(), out, launcher));
+        std::optional<testsupport::ReadOnlyMount> mount;
+        if (mounted) {
+            mount.emplace(home.path());
+        } else {
+            std::filesystem::permissions(home.path() / "Documents",
+                                         std::filesystem::perms::owner_write,
+                                         std::filesystem::perm_options::remove);
+            std::filesystem::permissions(home.path(), std::filesystem::perms::owner_write,
+                                         std::filesystem::perm_options::remove);
+        }
+        std::filesystem::remove(out.path() / "005-map.txt");
+
+        const auto run = walk(mounted ? mount->path() : home.path(), out, launcher);
+
+        expectCleanEnd(run);
+        EXPECT_EQ(run.output.find("Error ="), std::string::npos) << run.output;
+        std::ifstream map{out.path() / "005-map.txt"};
+        const std::string described{std::istreambuf_iterator<char>{map}, {}};
+        EXPECT_NE(described.find("Oslo Tryvasshøgda"), std::string::npos) << described;
     }
 }
 

@@ -2,6 +2,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/data/DataTestSupport.h"
+#include "tests/support/NumericLocale.h"
 #include "tests/support/SmallFileSystem.h"
 
 #include <atomic>
@@ -139,6 +140,52 @@ TEST_F(TransmittersDatabaseImportTest, TheListsTransmitterLinesReplaceTheRowsInF
         EXPECT_EQ(console, "");
     }
     EXPECT_TRUE(alertsShown().empty());
+}
+
+// The coordinates as SQLite holds them: the type of each and its value.
+struct StoredCoordinates {
+    std::string latitudeType;
+    double latitude{0.0};
+    std::string longitudeType;
+    double longitude{0.0};
+};
+
+std::vector<StoredCoordinates> storedCoordinates() {
+    auto connection = openStore();
+    auto query = connection->prepare("SELECT typeof(ZLATITUDE), ZLATITUDE, typeof(ZLONGITUDE), "
+                                     "ZLONGITUDE FROM ZTRANSMITTERS ORDER BY Z_PK");
+    std::vector<StoredCoordinates> result;
+    while (query && query->step() == persistence::sqlite::StepResult::Row) {
+        result.push_back({std::string{query->columnText(0)}, query->columnDouble(1),
+                          std::string{query->columnText(2)}, query->columnDouble(3)});
+    }
+    return result;
+}
+
+// The coordinates go into the store as numbers whatever the locale writes them with: a
+// decimal comma would make them texts, which read as their whole degrees and which no
+// query around a position finds.
+TEST_F(TransmittersDatabaseImportTest, CoordinatesAreStoredAsNumbersWhateverTheNumericLocale) {
+    const testsupport::NumericLocale restore;
+    for (const char* locale : {"C", testsupport::kDecimalCommaLocale}) {
+        SCOPED_TRACE(locale);
+        ASSERT_NE(std::setlocale(LC_NUMERIC, locale), nullptr)
+            << "the locale " << locale << " is not installed (scripts/install-deps makes it)";
+
+        import(std::string{header} + "Oslo;59 54 30;10 45 12;100;50\n");
+
+        const auto stored = storedCoordinates();
+        ASSERT_EQ(stored.size(), 1u);
+        EXPECT_EQ(stored[0].latitudeType, "real");
+        EXPECT_DOUBLE_EQ(stored[0].latitude, 59.908337);
+        EXPECT_EQ(stored[0].longitudeType, "real");
+        EXPECT_DOUBLE_EQ(stored[0].longitude, 10.753333);
+        std::vector<std::string> around;
+        onMyQ([&] {
+            around = names(app.database()->getTransmittersAroundLocation({59.9139, 10.7522}));
+        });
+        EXPECT_EQ(around, std::vector<std::string>{"Oslo"});
+    }
 }
 
 // Each index of the table as SQLite keeps it: its name and the statement that makes it.

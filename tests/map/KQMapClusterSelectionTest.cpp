@@ -145,21 +145,44 @@ TEST(KQMapClusterSelection, ClusterWhoseRectangleHasNoWidthIsFound) {
     EXPECT_EQ(shown, grandchildren);
 }
 
-TEST(KQMapClusterSelection, RectangleWhoseEdgeLiesOnThePointsLongitudeSelectsThemAll) {
-    // Every cluster's rectangle has width 0 on the points' longitude, where the rectangle's
-    // west or east edge lies: touching counts, so the descent reaches every leaf.
-    const Annotations annotations = line(16);
-    const auto root = buildTree(annotations);
+// count points on latitude 60 from longitude 10 eastward, 0.01 degrees apart.
+Annotations row(int count) {
+    Annotations annotations;
+    for (int k = 0; k < count; ++k)
+        annotations.push_back(at(60.0, 10.0 + 0.01 * k));
+    return annotations;
+}
+
+TEST(KQMapClusterSelection, RectangleWhoseEdgeLiesOnTheLineOfPointsSelectsThemAll) {
+    // Every cluster's rectangle has no width (points on a meridian) or no height (points on a
+    // parallel), on the line where one edge of the rectangle lies: touching counts, so the
+    // descent reaches every leaf.
+    const double side = 1000.0;
     const mapkit::MapPoint north = mapkit::mapPointForCoordinate({60.2, 10.0});
     const mapkit::MapPoint south = mapkit::mapPointForCoordinate({59.9, 10.0});
-    const double width = 1000.0;
-    const MapRect eastOfThem{{north.x, north.y}, {width, south.y - north.y}};
-    const MapRect westOfThem{{north.x - width, north.y}, {width, south.y - north.y}};
-    ASSERT_EQ(westOfThem.maxX(), north.x);
-    for (const MapRect& rect : {eastOfThem, westOfThem}) {
-        SCOPED_TRACE(rect.minX() == north.x ? "west edge on the points" : "east edge on them");
-        const Nodes shown = root->findChildrenInMapRect(16, rect);
-        EXPECT_EQ(shown.size(), annotations.size());
+    const mapkit::MapPoint west = mapkit::mapPointForCoordinate({60.0, 9.9});
+    const mapkit::MapPoint east = mapkit::mapPointForCoordinate({60.0, 10.3});
+    struct Case {
+        const char* edge;
+        Annotations points;
+        MapRect rect;
+    };
+    const Case cases[] = {
+        {"west edge on a meridian", line(16), {{north.x, north.y}, {side, south.y - north.y}}},
+        {"east edge on a meridian",
+         line(16),
+         {{north.x - side, north.y}, {side, south.y - north.y}}},
+        {"north edge on a parallel", row(16), {{west.x, west.y}, {east.x - west.x, side}}},
+        {"south edge on a parallel", row(16), {{west.x, west.y - side}, {east.x - west.x, side}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edge);
+        const bool onTheEdge = c.rect.minX() == north.x || c.rect.maxX() == north.x ||
+                               c.rect.minY() == west.y || c.rect.maxY() == west.y;
+        ASSERT_TRUE(onTheEdge) << "the edge misses the points by a rounding";
+        const auto root = buildTree(c.points);
+        const Nodes shown = root->findChildrenInMapRect(16, c.rect);
+        EXPECT_EQ(shown.size(), c.points.size());
         EXPECT_TRUE(allLeaves(shown));
     }
 }

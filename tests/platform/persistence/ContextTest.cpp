@@ -2,6 +2,7 @@
 
 #include "platform/dispatch/Queue.h"
 #include "tests/platform/persistence/PersistenceTestSupport.h"
+#include "tests/support/ReadOnlyMount.h"
 #include "tests/support/ScopedHome.h"
 
 #include <atomic>
@@ -237,6 +238,97 @@ TEST_F(ContextTest, AFetchWaitsForABusyStoreInsteadOfFailing) {
     ASSERT_TRUE(done);
     ASSERT_TRUE(rows) << error;
     EXPECT_EQ(rows->size(), 3u);
+}
+
+// What an earlier run left beside a store in a home that has since become read-only: nothing
+// (its connections closed, or a tool that read the store folded the log in and removed it), or
+// the log of a run that ended without closing the store and the log's index, the log holding
+// a row that the file does not.
+enum class LeftBeside { Nothing, LogAndIndex };
+
+class ReadOnlyStoreTest : public ContextTest, public ::testing::WithParamInterface<LeftBeside> {
+protected:
+    // The store as the earlier run left it, in a folder of its own.
+    void leaveStore(const std::filesystem::path& home) {
+        const auto copy = [&](const char* suffix) {
+            std::filesystem::copy_file(path().string() + suffix,
+                                       (home / "store.sqlite").string() + suffix);
+        };
+        if (GetParam() == LeftBeside::Nothing) {
+            ASSERT_FALSE(std::filesystem::exists(path().string() + "-wal"));
+            copy("");
+            return;
+        }
+        std::string error;
+        auto writer = sqlite::Connection::open(path(), sqlite::OpenMode::ReadWrite, error);
+        ASSERT_TRUE(writer) << error;
+        ASSERT_TRUE(writer->execute("PRAGMA wal_autocheckpoint = 0; INSERT INTO ZTRANSMITTERS "
+                                    "(Z_PK, Z_ENT, Z_OPT, ZNAME) VALUES (4, 1, 1, 'Gaustatoppen')"))
+            << writer->lastErrorMessage();
+        // Copied while the writer still holds the store open, as a run that was cut short.
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            copy(suffix);
+        }
+        ASSERT_GT(std::filesystem::file_size((home / "store.sqlite").string() + "-wal"), 0u);
+    }
+
+    std::vector<std::string> expectedNames() const {
+        std::vector<std::string> names{"Tryvann", "Ulriken", ""};
+        if (GetParam() == LeftBeside::LogAndIndex) {
+            names.push_back("Gaustatoppen");
+        }
+        return names;
+    }
+};
+
+// In a folder that cannot be written SQLite can make neither the log nor its index, through
+// which it reads a store that keeps a write-ahead log: the store is read all the same, with
+// every row it holds, its log's included.
+TEST_P(ReadOnlyStoreTest, AStoreInAReadOnlyFolderIsReadWithAllOfItsRows) {
+    testsupport::ScopedDirectory writable;
+    leaveStore(writable.path());
+    const testsupport::ReadOnlyMount home{writable.path()};
+
+    auto readOnly = StoreCoordinator::create(persistencetest::transmittersModel());
+    std::string error;
+    ASSERT_TRUE(readOnly->addSqliteStore(home.path() / "store.sqlite", error)) << error;
+    queue->sync([&] { context->setPersistentStoreCoordinator(readOnly); });
+
+    EXPECT_EQ(namesFor(std::nullopt), expectedNames());
+    queue->sync([&] { context->setPersistentStoreCoordinator(nullptr); });
+}
+
+INSTANTIATE_TEST_SUITE_P(LeftByAnEarlierRun, ReadOnlyStoreTest,
+                         ::testing::Values(LeftBeside::Nothing, LeftBeside::LogAndIndex),
+                         [](const ::testing::TestParamInfo<LeftBeside>& info) {
+                             return info.param == LeftBeside::Nothing ? "NothingBesideIt"
+                                                                      : "ItsLogAndIndex";
+                         });
+
+// A log without its index, which SQLite cannot read it without and cannot make there: the
+// store would be read without the log's rows, so it is refused, saying why.
+TEST_F(ContextTest, AStoreInAReadOnlyFolderWhoseLogHasNoIndexIsRefusedSayingWhy) {
+    testsupport::ScopedDirectory writable;
+    const auto store = writable.path() / "store.sqlite";
+    {
+        std::string error;
+        auto writer = sqlite::Connection::open(path(), sqlite::OpenMode::ReadWrite, error);
+        ASSERT_TRUE(writer) << error;
+        ASSERT_TRUE(writer->execute("PRAGMA wal_autocheckpoint = 0; DELETE FROM ZTRANSMITTERS"))
+            << writer->lastErrorMessage();
+        std::filesystem::copy_file(path(), store);
+        std::filesystem::copy_file(path().string() + "-wal", store.string() + "-wal");
+    }
+    const testsupport::ReadOnlyMount home{writable.path()};
+
+    std::string error;
+    EXPECT_FALSE(StoreCoordinator::create(persistencetest::transmittersModel())
+                     ->addSqliteStore(home.path() / "store.sqlite", error));
+    EXPECT_EQ(error, "cannot open " + (home.path() / "store.sqlite").string() +
+                         " as a store of the model TransmittersDB: its write-ahead log cannot be "
+                         "read without the log's index " +
+                         (home.path() / "store.sqlite").string() +
+                         "-shm, which cannot be made in a folder that cannot be written");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/FileManager.h"
 #include "tests/support/ScopedHome.h"
+#include "tests/support/SmallFileSystem.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -93,26 +94,36 @@ TEST(FileManager, CopyOntoAFullDiskSaysNoSpaceAndLeavesNothing) {
     testsupport::ScopedDirectory dir;
     write(dir.path() / "seed", std::string(200 * 1024, 's'));
     const auto from = dir.path() / "seed";
-    const auto to = dir.path() / "store";
-    for (const std::size_t room : {std::size_t{0}, std::size_t{70 * 1024}}) {
-        SCOPED_TRACE(room);
-        std::size_t taken = 0;
-        const FileManager::Writer fullAfterRoom = [&](int file, const char* data,
-                                                      std::size_t size) -> ssize_t {
-            if (taken >= room) {
-                errno = ENOSPC;
-                return -1;
-            }
-            const auto now = ::write(file, data, std::min(size, room - taken));
-            taken += now > 0 ? static_cast<std::size_t>(now) : 0;
-            return now;
-        };
+    const struct {
+        const char* name;
+        bool filled;
+    } cases[] = {{"full at once", true}, {"full after a part", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const testsupport::SmallFileSystem disk{128 * 1024};
+        if (c.filled) {
+            disk.fill();
+        }
+        const auto to = disk.path() / "store";
         std::string error;
-        EXPECT_FALSE(FileManager::defaultManager().copyItemAtPath(from, to, fullAfterRoom, &error));
+        EXPECT_FALSE(FileManager::defaultManager().copyItemAtPath(from, to, &error));
         EXPECT_EQ(error, "cannot copy " + from.string() + " to " + to.string() +
                              ": No space left on device");
         EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(to)));
     }
+}
+
+// A dangling link stands there too: the copy must not write through it.
+TEST(FileManager, CopyLeavesALinkAtTheDestinationAsItIs) {
+    testsupport::ScopedDirectory dir;
+    write(dir.path() / "seed", "seed");
+    std::filesystem::create_symlink(dir.path() / "elsewhere", dir.path() / "store");
+    std::string error;
+    EXPECT_FALSE(FileManager::defaultManager().copyItemAtPath(dir.path() / "seed",
+                                                              dir.path() / "store", &error));
+    EXPECT_NE(error.find("File exists"), std::string::npos) << error;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "store"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "elsewhere"));
 }
 
 TEST(FileManager, CopyKeepsTheContentsAndTheMode) {

@@ -1,5 +1,6 @@
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/KeyValueFile.h"
 #include "tests/support/ScopedHome.h"
 #include "tests/support/SmallFileSystem.h"
 
@@ -162,6 +163,41 @@ TEST(FileManager, ModificationDateFollowsWritesAndIsAbsentForMissingFiles) {
                                          std::chrono::hours{24});
     EXPECT_LT(*files.modificationDate(dir.path() / "coordinates.csv"),
               now - std::chrono::hours{23});
+}
+
+TEST(KeyValueFile, EachLineWithAKeyAndAnEqualsSignIsAPairInItsOrder) {
+    testsupport::ScopedDirectory dir;
+    using Pairs = std::vector<std::pair<std::string, std::string>>;
+    const struct {
+        const char* text;
+        Pairs pairs;
+    } cases[] = {
+        {"permission = denied\n", {{"permission", "denied"}}},
+        {"  spaced\t=\tout  \r\n", {{"spaced", "out"}}},
+        {"no sign\n = no key\n\n", {}},
+        {"a = b = c\nempty =\n", {{"a", "b = c"}, {"empty", ""}}},
+        {"k = 1\nk = 2\nlast = no line end", {{"k", "1"}, {"k", "2"}, {"last", "no line end"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        write(dir.path() / "settings.ini", c.text);
+        const auto read = foundation::readKeyValueFile(dir.path() / "settings.ini");
+        EXPECT_FALSE(read.missing);
+        EXPECT_EQ(read.error, "");
+        EXPECT_EQ(read.pairs, c.pairs);
+    }
+}
+
+TEST(KeyValueFile, AMissingFileIsToldApartFromOneThatCannotBeRead) {
+    testsupport::ScopedDirectory dir;
+    const auto missing = foundation::readKeyValueFile(dir.path() / "none.ini");
+    EXPECT_TRUE(missing.missing);
+    EXPECT_EQ(missing.error, "");
+    std::filesystem::create_directory(dir.path() / "folder.ini");
+    const auto folder = foundation::readKeyValueFile(dir.path() / "folder.ini");
+    EXPECT_FALSE(folder.missing);
+    EXPECT_EQ(folder.error, "it is no file");
+    EXPECT_TRUE(folder.pairs.empty());
 }
 
 TEST(AppHome, HomeFlagMovesEverythingAndIsTakenOffTheArguments) {

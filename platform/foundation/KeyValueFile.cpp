@@ -47,7 +47,7 @@ KeyValueFile readKeyValueFile(const std::filesystem::path& file) {
             continue;
         }
         auto key = trimmed(line.substr(0, equals));
-        if (true) {
+        if (!key.empty()) {
             read.pairs.emplace_back(std::move(key), trimmed(line.substr(equals + 1)));
         }
     }

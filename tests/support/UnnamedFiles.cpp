@@ -7,7 +7,6 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -101,17 +100,10 @@ std::optional<std::string> waitForFileBeingWritten(const std::filesystem::path& 
 }
 
 std::string withoutProc(const std::function<std::string()>& body) {
-    int channel[2];
-    if (::pipe(channel) != 0) {
-        return std::string{"no pipe to the child: "} + std::strerror(errno);
-    }
-    const pid_t child = ::fork();
-    if (child < 0) {
-        return std::string{"no child: "} + std::strerror(errno);
-    }
-    if (child == 0) {
-        ::close(channel[0]);
-        std::string told;
+    std::string told;
+    // A thread may take a mount namespace of its own: the rest of the process keeps its view,
+    // and the namespace goes with the thread.
+    std::thread alone{[&] {
         if (::unshare(CLONE_NEWNS) != 0) {
             told = std::string{"no mount namespace of its own (it needs root): "} +
                    std::strerror(errno);
@@ -123,33 +115,8 @@ std::string withoutProc(const std::function<std::string()>& body) {
         } else {
             told = body();
         }
-        for (std::size_t sent = 0; sent < told.size();) {
-            const auto n = ::write(channel[1], told.data() + sent, told.size() - sent);
-            if (n <= 0) {
-                ::_exit(2);
-            }
-            sent += static_cast<std::size_t>(n);
-        }
-        ::_exit(0);
-    }
-    ::close(channel[1]);
-    std::string told;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) != 0;) {
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            break;
-        }
-        told.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(channel[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        told += " (the child without /proc ended with status " + std::to_string(status) + ")";
-    }
+    }};
+    alone.join();
     return told;
 }
 

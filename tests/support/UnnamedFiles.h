@@ -37,8 +37,9 @@ std::optional<std::string> waitForFileBeingWritten(const std::filesystem::path& 
                                                    const std::string& prefix, std::size_t bytes,
                                                    std::chrono::steady_clock::time_point deadline);
 
-// Runs `body` in a child process with a mount namespace of its own that has no /proc, as a
-// container may have: "" when the body returned "", else what it or the setting up told.
+// Runs `body` on a thread of its own whose mount namespace has no /proc, as a container may
+// have; the threads it starts share that view. "" when the body returned "", else what it or
+// the setting up told.
 std::string withoutProc(const std::function<std::string()>& body);
 
 } // namespace testsupport

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sched.h>
+#include <stdexcept>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <thread>
@@ -27,6 +28,11 @@ std::optional<std::string> variable(const char* name) {
     return value ? std::optional<std::string>{value} : std::nullopt;
 }
 
+bool refusedByThisProgram() {
+    const auto preload = variable("LD_PRELOAD");
+    return preload && preload->find(TF_REFUSE_UNNAMED_FILES_LIBRARY) != std::string::npos;
+}
+
 } // namespace
 
 bool unnamedFilesWorkIn(const std::filesystem::path& folder) {
@@ -40,12 +46,12 @@ bool unnamedFilesWorkIn(const std::filesystem::path& folder) {
     const bool named = ::fstat(file, &own) == 0 && ::stat(self.c_str(), &seen) == 0 &&
                        own.st_ino == seen.st_ino && own.st_dev == seen.st_dev;
     ::close(file);
+    if (named && refusedByThisProgram()) {
+        throw std::runtime_error{"unnamed files work although " +
+                                 std::string{TF_REFUSE_UNNAMED_FILES_LIBRARY} +
+                                 " is loaded to refuse them"};
+    }
     return named;
-}
-
-bool unnamedFilesRefused() {
-    const auto preload = variable("LD_PRELOAD");
-    return preload && preload->find(TF_REFUSE_UNNAMED_FILES_LIBRARY) != std::string::npos;
 }
 
 UnnamedFilesRefusedForChildren::UnnamedFilesRefusedForChildren()

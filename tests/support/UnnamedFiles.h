@@ -9,13 +9,11 @@
 namespace testsupport {
 
 // Whether a file made in the folder can stay without a name until it is complete: the file
-// system takes unnamed files and /proc is there to name them at the end.
+// system takes unnamed files and /proc is there to name them at the end. Throws when this
+// program runs with the library that refuses unnamed files (see
+// tf_add_gtest_on_the_named_road) and they work all the same, so that a library that did not
+// take cannot leave the named road untried.
 bool unnamedFilesWorkIn(const std::filesystem::path& folder);
-
-// Whether this program runs with the library that refuses unnamed files loaded (see
-// tf_add_gtest_on_the_named_road); a test fails when that and unnamedFilesWorkIn disagree, so
-// that a library that did not load cannot leave the named road untried.
-bool unnamedFilesRefused();
 
 // The processes started while the object lives have the library loaded.
 class UnnamedFilesRefusedForChildren {

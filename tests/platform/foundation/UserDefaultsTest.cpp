@@ -76,16 +76,6 @@ std::string read(const std::filesystem::path& file) {
     return {std::istreambuf_iterator<char>{in}, {}};
 }
 
-// Whether the defaults written in the folder stay without a name until complete. A run with
-// unnamed files refused must not take that road, lest the other road go untried.
-bool unnamedRoadIn(const std::filesystem::path& folder) {
-    const bool unnamed = testsupport::unnamedFilesWorkIn(folder);
-    if (testsupport::unnamedFilesRefused()) {
-        EXPECT_FALSE(unnamed) << "the library that refuses unnamed files did not take";
-    }
-    return unnamed;
-}
-
 // The kernel ends a process at the write that would take a file past its size limit: a
 // process killed in the middle of writing new defaults. The file keeps the old ones whole;
 // where the new contents had no name nothing is beside it, else only the hidden file, which
@@ -99,7 +89,7 @@ TEST(UserDefaults, AProcessEndedInTheMiddleOfAWriteLeavesTheOldFileWhole) {
         ASSERT_TRUE(defaults.synchronize());
     }
     const auto before = read(file);
-    const bool unnamed = unnamedRoadIn(dir.path());
+    const bool unnamed = testsupport::unnamedFilesWorkIn(dir.path());
 
     const pid_t writer = ::fork();
     ASSERT_GE(writer, 0);

@@ -138,16 +138,6 @@ TEST(ClientSafety, HttpsEndpointsKeepTheUsersProxy) {
         << proxy.requests()[0];
 }
 
-// Whether a download into the folder stays without a name until complete. A run with unnamed
-// files refused must not take that road, lest the other road go untried.
-bool unnamedRoadIn(const std::filesystem::path& folder) {
-    const bool unnamed = testsupport::unnamedFilesWorkIn(folder);
-    if (testsupport::unnamedFilesRefused()) {
-        EXPECT_FALSE(unnamed) << "the library that refuses unnamed files did not take";
-    }
-    return unnamed;
-}
-
 // Halfway through a download the target is the old file. Where unnamed files work nothing
 // else is there; elsewhere the download's hidden file, which goes when the download does.
 TEST(ClientSafety, DownloadUnderWayLeavesTheTargetAsItWas) {
@@ -156,7 +146,7 @@ TEST(ClientSafety, DownloadUnderWayLeavesTheTargetAsItWas) {
     StorageTestFolder documents;
     const auto target = documents.path() / "coordinates.csv";
     writeFile(target, "old list");
-    const bool unnamed = unnamedRoadIn(documents.path());
+    const bool unnamed = testsupport::unnamedFilesWorkIn(documents.path());
     auto client = Client::make(configurationFor(server.endpoint()));
     std::optional<storage_test::Finished<DownloadOutcome>> downloaded;
     std::thread waiting{[&] { downloaded = downloadAndWait(*client, "coordinates.csv", target); }};

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -22,18 +21,13 @@ std::string describe(int error) {
 // The hidden name a file's replacement has while it has one: "." + the name + "." + six
 // characters.
 std::string temporaryPrefix(const std::filesystem::path& file) {
-    return "." + file.filename().string() + ".";
+    return '.' + file.filename().string() + '.';
 }
 
 } // namespace
 
 bool writeFileAtomically(const std::filesystem::path& file, std::string_view contents,
                          std::string& error) {
-    return writeFileAtomically(file, contents, &::write, error);
-}
-
-bool writeFileAtomically(const std::filesystem::path& file, std::string_view contents,
-                         const FileManager::Writer& writer, std::string& error) {
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
     if (ec) {
@@ -55,7 +49,7 @@ bool writeFileAtomically(const std::filesystem::path& file, std::string_view con
     };
     for (std::size_t written = 0; written < contents.size();) {
         const auto n =
-            writer(temporary->file(), contents.data() + written, contents.size() - written);
+            ::write(temporary->file(), contents.data() + written, contents.size() - written);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -63,9 +57,6 @@ bool writeFileAtomically(const std::filesystem::path& file, std::string_view con
             return fail("cannot write", errno);
         }
         written += static_cast<std::size_t>(n);
-    }
-    if (::fchmod(temporary->file(), 0644) != 0) {
-        return fail("cannot set the mode of", errno);
     }
     if (const int replaced = temporary->replace(file); replaced != 0) {
         return fail("cannot replace", replaced);

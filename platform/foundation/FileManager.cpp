@@ -5,31 +5,10 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
-#include <utility>
 
 namespace foundation {
 
 namespace {
-
-// A file descriptor closed on every way out.
-class Descriptor {
-public:
-    explicit Descriptor(int file) : m_file{file} {}
-    ~Descriptor() { close(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_file; }
-    // 0, or the errno of a close that failed.
-    int close() {
-        if (m_file >= 0 && ::close(std::exchange(m_file, -1)) != 0) {
-            return errno;
-        }
-        return 0;
-    }
-
-private:
-    int m_file{-1};
-};
 
 bool report(const std::error_code& ec, const std::string& what, std::string* error) {
     if (!ec) {
@@ -39,6 +18,27 @@ bool report(const std::error_code& ec, const std::string& what, std::string* err
         *error = what + ": " + ec.message();
     }
     return false;
+}
+
+// The library tells a copy that stopped short (a full disk, a file size limit) only as an I/O
+// error; writing the next byte where it stopped gives the system's own reason. `told` stays
+// when that write goes through.
+std::error_code whyTheCopyStopped(const std::filesystem::path& from,
+                                  const std::filesystem::path& to, std::error_code told) {
+    const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    const int destination = ::open(to.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    struct stat copied {};
+    char next = 0;
+    if (source >= 0 && destination >= 0 && ::fstat(destination, &copied) == 0 &&
+        ::pread(source, &next, 1, copied.st_size) == 1 && ::write(destination, &next, 1) < 0) {
+        told = std::error_code{errno, std::generic_category()};
+    }
+    for (const int file : {source, destination}) {
+        if (file >= 0) {
+            ::close(file);
+        }
+    }
+    return told;
 }
 
 } // namespace
@@ -63,64 +63,23 @@ bool FileManager::removeItemAtPath(const std::filesystem::path& path, std::strin
 
 bool FileManager::copyItemAtPath(const std::filesystem::path& from, const std::filesystem::path& to,
                                  std::string* error) const {
-    return copyItemAtPath(from, to, &::write, error);
-}
-
-bool FileManager::copyItemAtPath(const std::filesystem::path& from, const std::filesystem::path& to,
-                                 const Writer& writer, std::string* error) const {
-    const auto fail = [&](int failure) {
-        return report(std::error_code{failure, std::generic_category()},
-                      "cannot copy " + from.string() + " to " + to.string(), error);
-    };
-    const Descriptor source{::open(from.c_str(), O_RDONLY | O_CLOEXEC)};
-    struct stat info {};
-    if (source.get() < 0 || ::fstat(source.get(), &info) != 0) {
-        return fail(errno);
+    const auto what = "cannot copy " + from.string() + " to " + to.string();
+    // Whatever stands at the destination, even a dangling link, stays as it is.
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(to, ec))) {
+        return report(std::make_error_code(std::errc::file_exists), what, error);
     }
-    // O_EXCL: whatever stands at the destination, even a dangling link, stays as it is.
-    Descriptor destination{
-        ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 07777)};
-    if (destination.get() < 0) {
-        return fail(errno);
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::none, ec);
+    if (ec == std::errc::io_error) {
+        ec = whyTheCopyStopped(from, to, ec);
     }
-    // A copy cut short (a full disk) must not pass for a whole file later.
-    const auto failMidway = [&](int failure) {
-        ::unlink(to.c_str());
-        return fail(failure);
-    };
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t got = ::read(source.get(), buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            return failMidway(errno);
-        }
-        if (got == 0) {
-            break;
-        }
-        for (ssize_t written = 0; written < got;) {
-            const ssize_t now = writer(destination.get(), buffer + written,
-                                       static_cast<std::size_t>(got - written));
-            if (now < 0 && errno == EINTR) {
-                continue;
-            }
-            if (now < 0) {
-                return failMidway(errno);
-            }
-            written += now;
-        }
+    // The copy opens its destination exclusively, so a file there now is this copy's, and one
+    // cut short (a full disk) must not pass for a whole file later.
+    if (ec && ec != std::errc::file_exists) {
+        std::error_code ignored;
+        std::filesystem::remove(to, ignored);
     }
-    // The umask must not narrow the source's mode, as a copy keeps it.
-    if (::fchmod(destination.get(), info.st_mode & 07777) != 0) {
-        return failMidway(errno);
-    }
-    // A file system that defers its writes may report the lack of room only here.
-    if (const int closed = destination.close(); closed != 0) {
-        return failMidway(closed);
-    }
-    return true;
+    return report(ec, what, error);
 }
 
 bool FileManager::createDirectoryAtPath(const std::filesystem::path& path,

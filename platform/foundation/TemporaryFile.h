@@ -7,9 +7,11 @@
 namespace foundation {
 
 // A file beside a target that becomes the target only when complete. Where the file system
-// offers it, the file has no name until then, so that nothing is left behind however the
-// writing ends, the process's end included; elsewhere it has a hidden name and is removed when
-// it is dropped unfinished (what a process's end leaves is for the next start to clear).
+// offers it and /proc is there to name it at the end, the file has no name until then, so that
+// nothing is left behind however the writing ends, the process's end included; elsewhere it has a
+// hidden name and is removed when it is dropped unfinished (what a process's end leaves is for the
+// next start to clear). Either way the file has the mode a file the process makes gets under its
+// umask.
 class TemporaryFile {
 public:
     // `pattern` names a file beside the target and ends in "XXXXXX", which is made unique: the
@@ -30,9 +32,6 @@ public:
 private:
     TemporaryFile(int file, std::string pattern, std::string path)
         : m_file{file}, m_pattern{std::move(pattern)}, m_path{std::move(path)} {}
-
-    // Links the unnamed file under a free name made from the pattern; 0 or the errno.
-    int linkUnnamed(std::string& name) const;
 
     int m_file{-1};
     std::string m_pattern;

@@ -2,9 +2,9 @@
 
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/KeyValueFile.h"
 
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <sstream>
 
@@ -14,15 +14,6 @@ namespace {
 
 std::mutex g_standardMutex;
 std::unique_ptr<UserDefaults> g_standard;
-
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(" \t\r");
-    return text.substr(first, last - first + 1);
-}
 
 } // namespace
 
@@ -47,16 +38,13 @@ UserDefaults::UserDefaults(std::filesystem::path file) : m_file{std::move(file)}
 }
 
 void UserDefaults::load() {
-    std::ifstream in{m_file};
-    std::string line;
-    while (std::getline(in, line)) {
-        const auto equals = line.find('=');
-        if (equals == std::string::npos) {
-            continue;
-        }
-        const auto key = trimmed(line.substr(0, equals));
-        const auto value = trimmed(line.substr(equals + 1));
-        if (!key.empty() && (value == "true" || value == "false")) {
+    const auto read = readKeyValueFile(m_file);
+    if (!read.error.empty()) {
+        std::fprintf(stderr, "User defaults cannot be read from %s (%s); they start empty\n",
+                     m_file.c_str(), read.error.c_str());
+    }
+    for (const auto& [key, value] : read.pairs) {
+        if (value == "true" || value == "false") {
             m_values[key] = value == "true";
         }
     }

@@ -248,7 +248,7 @@ std::filesystem::path folderOf(const std::filesystem::path& target) {
 
 std::string partPattern(const std::filesystem::path& target) {
     return folderOf(target) /
-           ("." + target.filename().string().substr(0, 200) + std::string{partMarker} + "XXXXXX");
+           ('.' + target.filename().string().substr(0, 200) + std::string{partMarker} + "XXXXXX");
 }
 
 bool isPartName(const std::string& name) {

@@ -2,18 +2,15 @@
 
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/KeyValueFile.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Device.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <numbers>
-#include <sstream>
 
 namespace ui {
 
@@ -340,34 +337,20 @@ void SimulatedDevice::keepPermissionIn(std::filesystem::path file) {
         storePermission();
         return;
     }
-    std::error_code error;
-    const auto status = std::filesystem::status(m_permissionFile, error);
-    if (status.type() == std::filesystem::file_type::not_found) {
+    const auto read = foundation::readKeyValueFile(m_permissionFile);
+    if (read.missing) {
         return; // never answered
     }
-    std::ifstream in;
-    if (status.type() == std::filesystem::file_type::regular) {
-        in.open(m_permissionFile);
-    }
-    if (!in.is_open()) {
-        const std::string reason = error ? error.message()
-                                   : status.type() == std::filesystem::file_type::regular
-                                       ? std::strerror(errno)
-                                       : "it is no file";
+    if (!read.error.empty()) {
         std::fprintf(stderr,
                      "The answer to the position question cannot be read from %s (%s); it is "
                      "asked again\n",
-                     m_permissionFile.c_str(), reason.c_str());
+                     m_permissionFile.c_str(), read.error.c_str());
         return;
     }
     // "permission = WORD", as storePermission writes it.
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream words{line};
-        std::string key;
-        std::string equals;
-        std::string word;
-        if (!(words >> key >> equals >> word) || key != permissionKey || equals != "=") {
+    for (const auto& [key, word] : read.pairs) {
+        if (key != permissionKey) {
             continue;
         }
         if (const auto found = permissionNames().find(word); found != permissionNames().end()) {

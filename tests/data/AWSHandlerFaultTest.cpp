@@ -175,7 +175,7 @@ TEST(CloudCheckFaults, CheckBeforeAnyConfigurationEndsOnceWithTheStoredList) {
 
 // Runs in a child process: the stored list holds one line far larger than the memory the
 // child may still take, so the import's allocation fails for real.
-void checkWhoseImportRunsOutOfMemory() {
+[[maybe_unused]] void checkWhoseImportRunsOutOfMemory() {
     const auto fail = [](const char* what) {
         std::fprintf(stderr, "%s\n", what);
         std::_Exit(1);

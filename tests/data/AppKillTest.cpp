@@ -2,6 +2,7 @@
 // mix old and new rows, keep an unfinished download, or keep the next launch from starting.
 #include "platform/persistence/Sqlite.h"
 #include "tests/support/ScopedHome.h"
+#include "tests/support/UnnamedFiles.h"
 #include "tests/support/s3/FaultServer.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <random>
 #include <spawn.h>
 #include <string>
@@ -284,6 +286,12 @@ TEST(AppKill, KilledDuringADownloadLeavesNothingBehind) {
 
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
+        // The later rounds' apps find unnamed files refused, as on a file system without them.
+        std::optional<testsupport::UnnamedFilesRefusedForChildren> refused;
+        if (round > 0) {
+            refused.emplace();
+        }
+        const bool unnamed = !refused && testsupport::unnamedFilesWorkIn(documents);
         testsupport::FaultServer server{
             {testsupport::FaultReply::answer(200, listing),
              testsupport::FaultReply::hold(newList, newList.size() / 2)}};
@@ -295,11 +303,17 @@ TEST(AppKill, KilledDuringADownloadLeavesNothingBehind) {
             std::this_thread::sleep_for(5ms);
         }
         ASSERT_EQ(server.requestCount(), 2u) << app.log();
-        std::this_thread::sleep_for(100ms); // the first half is in the file by now
+        const auto writing = testsupport::waitForFileBeingWritten(
+            documents, ".coordinates.csv.part-", newList.size() / 2, Clock::now() + 30s);
+        ASSERT_TRUE(writing) << "the first half never reached a file\n" << app.log();
         ASSERT_TRUE(app.kill()) << "the app ended before the kill\n" << app.log();
 
-        EXPECT_EQ(entriesBesideTheStore(documents), std::vector<std::string>{"coordinates.csv"});
         EXPECT_EQ(readText(list), oldList);
+        // Where unnamed files work the kill leaves nothing; elsewhere only this download's
+        // hidden file, as the start cleared the one an earlier kill left.
+        const auto left = unnamed ? std::vector<std::string>{"coordinates.csv"}
+                                  : std::vector<std::string>{*writing, "coordinates.csv"};
+        EXPECT_EQ(entriesBesideTheStore(documents), left);
     }
 
     testsupport::FaultServer server{{testsupport::FaultReply::answer(200, listing),

@@ -295,7 +295,7 @@ TEST_F(TransmittersDatabaseImportTest, ACoordinateOfTwoPartsIsStoredAsZeroWithAC
 TEST_F(TransmittersDatabaseImportTest, CoordinatesBeyondSinglePrecisionAreBadCoordinates) {
     // Stored as the text "inf" or "nan", they would read as 0 and put the row on the equator.
     const std::vector<std::string> cords{"3.4e38 3e38 0", "1e39 0 0", "-1e39 0 0", "1e39 -1e39 0",
-                                         "1" + std::string(400, '0') + "e-1 0 0"};
+                                         '1' + std::string(400, '0') + "e-1 0 0"};
     std::string list = header;
     for (const auto& c : cords) {
         list += "Far;" + c + ";10 45 12;100;40\n";
@@ -365,7 +365,7 @@ TEST_F(TransmittersDatabaseImportTest, LinesLongerThanAReadAndAcrossReadsAreRead
     std::vector<std::string> names;
     std::string list = header;
     for (std::size_t i = 0; i < 3000; ++i) {
-        names.push_back("T" + std::to_string(i) + std::string(i % 700, 'n'));
+        names.push_back('T' + std::to_string(i) + std::string(i % 700, 'n'));
     }
     names.push_back(std::string(700 * 1024, 'L'));
     names.push_back("after the long one");

@@ -16,7 +16,7 @@ Annotations aroundOslo(int count, unsigned seed = 7) {
     std::uniform_real_distribution<double> longitude{10.5, 11.0};
     Annotations annotations;
     for (int i = 0; i < count; ++i) {
-        annotations.push_back(at(latitude(random), longitude(random), "t" + std::to_string(i)));
+        annotations.push_back(at(latitude(random), longitude(random), 't' + std::to_string(i)));
     }
     return annotations;
 }

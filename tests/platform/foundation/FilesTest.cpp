@@ -1,6 +1,8 @@
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/KeyValueFile.h"
 #include "tests/support/ScopedHome.h"
+#include "tests/support/SmallFileSystem.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -93,26 +95,36 @@ TEST(FileManager, CopyOntoAFullDiskSaysNoSpaceAndLeavesNothing) {
     testsupport::ScopedDirectory dir;
     write(dir.path() / "seed", std::string(200 * 1024, 's'));
     const auto from = dir.path() / "seed";
-    const auto to = dir.path() / "store";
-    for (const std::size_t room : {std::size_t{0}, std::size_t{70 * 1024}}) {
-        SCOPED_TRACE(room);
-        std::size_t taken = 0;
-        const FileManager::Writer fullAfterRoom = [&](int file, const char* data,
-                                                      std::size_t size) -> ssize_t {
-            if (taken >= room) {
-                errno = ENOSPC;
-                return -1;
-            }
-            const auto now = ::write(file, data, std::min(size, room - taken));
-            taken += now > 0 ? static_cast<std::size_t>(now) : 0;
-            return now;
-        };
+    const struct {
+        const char* name;
+        bool filled;
+    } cases[] = {{"full at once", true}, {"full after a part", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const testsupport::SmallFileSystem disk{128 * 1024};
+        if (c.filled) {
+            disk.fill();
+        }
+        const auto to = disk.path() / "store";
         std::string error;
-        EXPECT_FALSE(FileManager::defaultManager().copyItemAtPath(from, to, fullAfterRoom, &error));
+        EXPECT_FALSE(FileManager::defaultManager().copyItemAtPath(from, to, &error));
         EXPECT_EQ(error, "cannot copy " + from.string() + " to " + to.string() +
                              ": No space left on device");
         EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(to)));
     }
+}
+
+// A dangling link stands there too: the copy must not write through it.
+TEST(FileManager, CopyLeavesALinkAtTheDestinationAsItIs) {
+    testsupport::ScopedDirectory dir;
+    write(dir.path() / "seed", "seed");
+    std::filesystem::create_symlink(dir.path() / "elsewhere", dir.path() / "store");
+    std::string error;
+    EXPECT_FALSE(FileManager::defaultManager().copyItemAtPath(dir.path() / "seed",
+                                                              dir.path() / "store", &error));
+    EXPECT_NE(error.find("File exists"), std::string::npos) << error;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "store"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "elsewhere"));
 }
 
 TEST(FileManager, CopyKeepsTheContentsAndTheMode) {
@@ -151,6 +163,41 @@ TEST(FileManager, ModificationDateFollowsWritesAndIsAbsentForMissingFiles) {
                                          std::chrono::hours{24});
     EXPECT_LT(*files.modificationDate(dir.path() / "coordinates.csv"),
               now - std::chrono::hours{23});
+}
+
+TEST(KeyValueFile, EachLineWithAKeyAndAnEqualsSignIsAPairInItsOrder) {
+    testsupport::ScopedDirectory dir;
+    using Pairs = std::vector<std::pair<std::string, std::string>>;
+    const struct {
+        const char* text;
+        Pairs pairs;
+    } cases[] = {
+        {"permission = denied\n", {{"permission", "denied"}}},
+        {"  spaced\t=\tout  \r\n", {{"spaced", "out"}}},
+        {"no sign\n = no key\n\n", {}},
+        {"a = b = c\nempty =\n", {{"a", "b = c"}, {"empty", ""}}},
+        {"k = 1\nk = 2\nlast = no line end", {{"k", "1"}, {"k", "2"}, {"last", "no line end"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        write(dir.path() / "settings.ini", c.text);
+        const auto read = foundation::readKeyValueFile(dir.path() / "settings.ini");
+        EXPECT_FALSE(read.missing);
+        EXPECT_EQ(read.error, "");
+        EXPECT_EQ(read.pairs, c.pairs);
+    }
+}
+
+TEST(KeyValueFile, AMissingFileIsToldApartFromOneThatCannotBeRead) {
+    testsupport::ScopedDirectory dir;
+    const auto missing = foundation::readKeyValueFile(dir.path() / "none.ini");
+    EXPECT_TRUE(missing.missing);
+    EXPECT_EQ(missing.error, "");
+    std::filesystem::create_directory(dir.path() / "folder.ini");
+    const auto folder = foundation::readKeyValueFile(dir.path() / "folder.ini");
+    EXPECT_FALSE(folder.missing);
+    EXPECT_EQ(folder.error, "it is no file");
+    EXPECT_TRUE(folder.pairs.empty());
 }
 
 TEST(AppHome, HomeFlagMovesEverythingAndIsTakenOffTheArguments) {

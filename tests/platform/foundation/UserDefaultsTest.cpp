@@ -3,12 +3,15 @@
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/AtomicFile.h"
 #include "tests/support/ScopedHome.h"
+#include "tests/support/UnnamedFiles.h"
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -53,27 +56,109 @@ TEST(UserDefaults, FailedWriteReportsFalseAndLeavesNoTemporary) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator{dir.path()}, {}), 1);
 }
 
-// A process that ends while the defaults are written must leave nothing beside them: the
-// new contents go into a file that has no name while they are written.
-TEST(UserDefaults, TheFileBeingWrittenHasNoNameInTheFolder) {
+// The files in the folder, sorted.
+std::vector<std::string> entries(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator{folder}) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool isHiddenReplacement(const std::string& name) {
+    const std::string prefix = ".defaults.ini.";
+    return name.size() == prefix.size() + 6 && name.starts_with(prefix);
+}
+
+std::string read(const std::filesystem::path& file) {
+    std::ifstream in{file};
+    return {std::istreambuf_iterator<char>{in}, {}};
+}
+
+// The kernel ends a process at the write that would take a file past its size limit: a
+// process killed in the middle of writing new defaults. The file keeps the old ones whole;
+// where the new contents had no name nothing is beside it, else only the hidden file, which
+// the next start clears.
+TEST(UserDefaults, AProcessEndedInTheMiddleOfAWriteLeavesTheOldFileWhole) {
     testsupport::ScopedDirectory dir;
-    UserDefaults defaults{dir.path() / "defaults.ini"};
-    defaults.setBoolForKey(true, "databaseNeedsUpdate");
-    ASSERT_TRUE(defaults.synchronize());
-    std::vector<std::string> seenWhileWriting;
-    const foundation::FileManager::Writer looking = [&](int file, const char* data,
-                                                        std::size_t size) {
-        for (const auto& entry : std::filesystem::directory_iterator{dir.path()}) {
-            seenWhileWriting.push_back(entry.path().filename().string());
+    const auto file = dir.path() / "defaults.ini";
+    {
+        UserDefaults defaults{file};
+        defaults.setBoolForKey(true, "databaseNeedsUpdate");
+        ASSERT_TRUE(defaults.synchronize());
+    }
+    const auto before = read(file);
+    const bool unnamed = testsupport::unnamedFilesWorkIn(dir.path());
+
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        const rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, SIG_DFL);
+        UserDefaults defaults{file};
+        for (int i = 0; i < 2000; ++i) {
+            defaults.setBoolForKey(false, "key" + std::to_string(i));
         }
-        return ::write(file, data, size);
-    };
-    std::string error;
-    ASSERT_TRUE(foundation::writeFileAtomically(dir.path() / "defaults.ini",
-                                                "databaseNeedsUpdate = false\n", looking, error))
-        << error;
-    EXPECT_EQ(seenWhileWriting, std::vector<std::string>{"defaults.ini"});
-    EXPECT_FALSE(UserDefaults{dir.path() / "defaults.ini"}.boolForKey("databaseNeedsUpdate"));
+        defaults.synchronize();
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ)
+        << "the writer was not ended midway: status " << status;
+
+    EXPECT_EQ(read(file), before);
+    const auto left = entries(dir.path());
+    if (unnamed) {
+        EXPECT_EQ(left, std::vector<std::string>{"defaults.ini"});
+    } else {
+        ASSERT_EQ(left.size(), 2u);
+        EXPECT_TRUE(isHiddenReplacement(left[0])) << left[0];
+        EXPECT_EQ(left[1], "defaults.ini");
+    }
+    const UserDefaults next{file};
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"defaults.ini"});
+    EXPECT_TRUE(next.boolForKey("databaseNeedsUpdate"));
+}
+
+// The defaults get the mode any file the process makes gets, whichever road their write took.
+TEST(UserDefaults, TheFileHasTheModeOfAFileMadeUnderTheUmask) {
+    for (const mode_t mask : {mode_t{022}, mode_t{077}, mode_t{002}}) {
+        SCOPED_TRACE(mask);
+        testsupport::ScopedDirectory dir;
+        const mode_t old = ::umask(mask);
+        UserDefaults defaults{dir.path() / "defaults.ini"};
+        defaults.setBoolForKey(true, "databaseNeedsUpdate");
+        const bool saved = defaults.synchronize();
+        std::ofstream{dir.path() / "ordinary"} << "x";
+        ::umask(old);
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(std::filesystem::status(dir.path() / "defaults.ini").permissions(),
+                  std::filesystem::status(dir.path() / "ordinary").permissions());
+    }
+}
+
+// Without /proc an unnamed file could never be given its name; the write takes the named road.
+TEST(UserDefaults, WithoutProcTheDefaultsAreStillSaved) {
+    testsupport::ScopedDirectory dir;
+    const auto file = dir.path() / "defaults.ini";
+    const auto told = testsupport::withoutProc([&]() -> std::string {
+        UserDefaults defaults{file};
+        defaults.setBoolForKey(true, "databaseNeedsUpdate");
+        if (!defaults.synchronize()) {
+            return "not saved";
+        }
+        if (!UserDefaults{file}.boolForKey("databaseNeedsUpdate")) {
+            return "saved, but not read back";
+        }
+        return entries(dir.path()) == std::vector<std::string>{"defaults.ini"}
+                   ? ""
+                   : "more than the defaults in the folder";
+    });
+    EXPECT_EQ(told, "");
+    EXPECT_TRUE(UserDefaults{file}.boolForKey("databaseNeedsUpdate"));
 }
 
 // What a process that ended inside a write left under the temporary name goes at the next
@@ -107,8 +192,9 @@ TEST(UserDefaults, LeftoverTemporaryFilesGoWhenTheDefaultsAreLoaded) {
     EXPECT_FALSE(defaults.boolForKey("databaseNeedsUpdate"));
 }
 
-// The issue as users met it: a process ended at any moment of its writes. Whatever moment it
-// was, the next start finds the whole file of one write and nothing beside it.
+// A process killed at any moment of its writes, the moment of the rename included: what it
+// leaves beside the file can only be a hidden replacement, the file holds the whole contents of
+// one write, and after the next start the file is all there is.
 TEST(UserDefaults, AProcessEndedWhileWritingLeavesOnlyTheWholeFile) {
     testsupport::ScopedDirectory dir;
     const auto file = dir.path() / "defaults.ini";
@@ -128,15 +214,17 @@ TEST(UserDefaults, AProcessEndedWhileWritingLeavesOnlyTheWholeFile) {
         ::kill(writer, SIGKILL);
         ::waitpid(writer, nullptr, 0);
 
-        const UserDefaults next{file};
-
-        std::vector<std::string> left;
-        for (const auto& entry : std::filesystem::directory_iterator{dir.path()}) {
-            left.push_back(entry.path().filename().string());
+        // A kill before the first write was whole leaves no file at all.
+        const auto left = entries(dir.path());
+        for (const auto& name : left) {
+            EXPECT_TRUE(name == "defaults.ini" || isHiddenReplacement(name)) << name;
         }
-        if (!left.empty()) {
-            EXPECT_EQ(left, std::vector<std::string>{"defaults.ini"});
+        const UserDefaults next{file};
+        if (std::filesystem::exists(file)) {
+            EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"defaults.ini"});
             EXPECT_TRUE(next.boolForKey("fileDownloadAborted"));
+        } else {
+            EXPECT_EQ(entries(dir.path()), std::vector<std::string>{});
         }
     }
 }

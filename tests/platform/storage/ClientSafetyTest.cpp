@@ -3,12 +3,14 @@
 #include "platform/storage/Client.h"
 #include "tests/platform/storage/ClientWaiting.h"
 #include "tests/platform/storage/StorageTestFolder.h"
+#include "tests/support/UnnamedFiles.h"
 #include "tests/support/s3/FaultServer.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <set>
+#include <sys/stat.h>
 #include <thread>
 
 namespace storage {
@@ -136,28 +138,74 @@ TEST(ClientSafety, HttpsEndpointsKeepTheUsersProxy) {
         << proxy.requests()[0];
 }
 
-TEST(ClientSafety, DownloadUnderWayHasNoNameBesideItsTarget) {
+// Halfway through a download the target is the old file. Where unnamed files work nothing
+// else is there; elsewhere the download's hidden file, which goes when the download does.
+TEST(ClientSafety, DownloadUnderWayLeavesTheTargetAsItWas) {
     const std::string list(256 * 1024, 'x');
     FaultServer server{{FaultReply::hold(list, list.size() / 2)}};
     StorageTestFolder documents;
     const auto target = documents.path() / "coordinates.csv";
     writeFile(target, "old list");
+    const bool unnamed = testsupport::unnamedFilesWorkIn(documents.path());
     auto client = Client::make(configurationFor(server.endpoint()));
     std::optional<storage_test::Finished<DownloadOutcome>> downloaded;
     std::thread waiting{[&] { downloaded = downloadAndWait(*client, "coordinates.csv", target); }};
-    // The first half is on its way to the file once the request has come.
-    for (int i = 0; i < 500 && server.requestCount() == 0; ++i) {
-        std::this_thread::sleep_for(10ms);
+
+    const auto writing = testsupport::waitForFileBeingWritten(
+        documents.path(), ".coordinates.csv.part-", list.size() / 2,
+        std::chrono::steady_clock::now() + 30s);
+
+    EXPECT_TRUE(writing) << "the first half never reached a file";
+    EXPECT_EQ(readFile(target), "old list");
+    if (unnamed) {
+        EXPECT_EQ(writing, std::optional<std::string>{""});
+        EXPECT_EQ(documents.entries(), std::set<std::string>{"coordinates.csv"});
+    } else if (writing) {
+        EXPECT_EQ(documents.entries(), (std::set<std::string>{"coordinates.csv", *writing}));
     }
-    std::this_thread::sleep_for(200ms);
-
-    EXPECT_EQ(documents.entries(), std::set<std::string>{"coordinates.csv"});
-
     client.reset(); // cancels the download
     waiting.join();
     ASSERT_TRUE(downloaded);
     EXPECT_FALSE(downloaded->outcome.succeeded());
     EXPECT_EQ(readFile(target), "old list");
+    EXPECT_EQ(documents.entries(), std::set<std::string>{"coordinates.csv"});
+}
+
+// A download gets the mode any file the process makes gets, whichever road it took.
+TEST(ClientSafety, ADownloadHasTheModeOfAFileMadeUnderTheUmask) {
+    for (const mode_t mask : {mode_t{022}, mode_t{077}, mode_t{002}}) {
+        SCOPED_TRACE(mask);
+        FaultServer server{{FaultReply::answer(200, "the list")}};
+        StorageTestFolder documents;
+        const auto target = documents.path() / "coordinates.csv";
+        const auto client = Client::make(configurationFor(server.endpoint()));
+        const mode_t old = ::umask(mask);
+        const auto downloaded = downloadAndWait(*client, "coordinates.csv", target);
+        writeFile(documents.path() / "ordinary", "x");
+        ::umask(old);
+        ASSERT_TRUE(downloaded);
+        ASSERT_TRUE(downloaded->outcome.succeeded()) << downloaded->outcome.error()->message;
+        EXPECT_EQ(std::filesystem::status(target).permissions(),
+                  std::filesystem::status(documents.path() / "ordinary").permissions());
+    }
+}
+
+// Without /proc an unnamed file could never be given its name; the download takes the named
+// road and ends under its target's name.
+TEST(ClientSafety, WithoutProcADownloadStillEndsUnderItsName) {
+    FaultServer server{{FaultReply::answer(200, "the list")}};
+    StorageTestFolder documents;
+    const auto target = documents.path() / "coordinates.csv";
+    const auto told = testsupport::withoutProc([&]() -> std::string {
+        const auto client = Client::make(configurationFor(server.endpoint()));
+        const auto downloaded = downloadAndWait(*client, "coordinates.csv", target);
+        if (!downloaded) {
+            return "the download never ended";
+        }
+        return downloaded->outcome.succeeded() ? "" : downloaded->outcome.error()->message;
+    });
+    EXPECT_EQ(told, "");
+    EXPECT_EQ(readFile(target), "the list");
     EXPECT_EQ(documents.entries(), std::set<std::string>{"coordinates.csv"});
 }
 

@@ -154,7 +154,8 @@ TEST_P(HelpFlagTest, PrintsTheUsageAndEnds) {
          {"--home DIR", "--snapshot DIR", "--script FILE", "--offscreen", "--device NAME", "--lat",
           "--no-camera", "--language", "Left / Right", "W A S D", "Documents/coordinates.csv",
           "defaults.ini", "settings.ini", "Caches/snapshots", "TRANSMITTER_FINDER_HOME",
-          "TRANSMITTER_FINDER_AWS_ACCESS_KEY_ID", "TRANSMITTER_FINDER_S3_ENDPOINT"}) {
+          "TRANSMITTER_FINDER_AWS_ACCESS_KEY_ID", "TRANSMITTER_FINDER_S3_ENDPOINT",
+          "TRANSMITTER_FINDER_S3_TIMEOUT"}) {
         EXPECT_NE(run.out.find(part), std::string::npos) << part;
     }
     EXPECT_EQ(run.err, "");

@@ -2,8 +2,10 @@
 
 #include "tests/platform/storage/StorageTestFolder.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sstream>
 
 namespace storage {
@@ -20,7 +22,8 @@ protected:
     void TearDown() override { clearEnvironment(); }
 
     static void clearEnvironment() {
-        for (auto name : {accessKeyIdVariable, secretAccessKeyVariable, endpointVariable}) {
+        for (auto name : {accessKeyIdVariable, secretAccessKeyVariable, endpointVariable,
+                          attemptTimeoutVariable}) {
             ::unsetenv(std::string{name}.c_str());
         }
     }
@@ -61,6 +64,7 @@ TEST_F(SettingsTest, WithoutFileOrEnvironmentThereIsNoKeyPairAndNothingIsSaid) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_FALSE(settings.credentials.has_value());
     EXPECT_EQ(settings.endpoint, "");
+    EXPECT_FALSE(settings.attemptTimeout.has_value());
 }
 
 TEST_F(SettingsTest, HalfAKeyPairIsNotUsedAndIsTold) {
@@ -92,6 +96,45 @@ TEST_F(SettingsTest, StrayLinesAreToldByNumberWithoutTheirText) {
     EXPECT_EQ(told.find("AKIAIOSFODNN7EXAMPLE"), std::string::npos) << told;
     EXPECT_FALSE(settings.credentials.has_value());
 }
+
+struct TimeoutCase {
+    const char* written;
+    std::optional<std::chrono::seconds> taken;
+};
+
+void PrintTo(const TimeoutCase& timeout, std::ostream* out) {
+    *out << '"' << timeout.written << '"';
+}
+
+class AttemptTimeoutTest : public SettingsTest, public testing::WithParamInterface<TimeoutCase> {};
+
+// What is not taken is told without its text, and the client's own default stays.
+TEST_P(AttemptTimeoutTest, TakesWholeSecondsWithinTheRange) {
+    writeFile(m_file, std::string{"s3_timeout = "} + GetParam().written + "\n");
+    testing::internal::CaptureStderr();
+    const auto fromFile = loadSettings(m_file);
+    const auto told = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(fromFile.attemptTimeout, GetParam().taken);
+    EXPECT_EQ(told.empty(), GetParam().taken.has_value()) << told;
+    EXPECT_EQ(told.find(std::string{"= "} + GetParam().written), std::string::npos) << told;
+
+    // The environment's value is read the same way, and wins over the file's.
+    writeFile(m_file, "s3_timeout = 7\n");
+    ::setenv(std::string{attemptTimeoutVariable}.c_str(), GetParam().written, 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(loadSettings(m_file).attemptTimeout, GetParam().taken);
+    EXPECT_EQ(testing::internal::GetCapturedStderr().empty(), GetParam().taken.has_value());
+}
+
+using std::chrono::seconds;
+INSTANTIATE_TEST_SUITE_P(
+    Values, AttemptTimeoutTest,
+    testing::Values(TimeoutCase{"1", seconds{1}}, TimeoutCase{"45", seconds{45}},
+                    TimeoutCase{"3600", seconds{3600}}, TimeoutCase{"0", std::nullopt},
+                    TimeoutCase{"3601", std::nullopt}, TimeoutCase{"-5", std::nullopt},
+                    TimeoutCase{"2.5", std::nullopt}, TimeoutCase{"10s", std::nullopt},
+                    TimeoutCase{"soon", std::nullopt},
+                    TimeoutCase{"99999999999999999999", std::nullopt}));
 
 TEST_F(SettingsTest, TheKeyPairPrintsRedacted) {
     const StaticCredentials credentials{"AKIAIOSFODNN7EXAMPLE", Secret{"short"}};

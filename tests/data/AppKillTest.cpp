@@ -6,12 +6,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <random>
 #include <spawn.h>
 #include <string>
@@ -178,6 +181,25 @@ std::string millionLineList() {
 
 constexpr const char* checkStarts = "the bucket is not reached";
 
+constexpr const char* seedVariable = "TF_APP_KILL_SEED";
+
+// The seed of the kill moments: the environment's, to replay a failed run (the moments are
+// fractions of the import's time, which the run measures afresh), else a new one. Nothing when
+// the environment's is not a whole number.
+std::optional<unsigned> killSeed() {
+    const char* given = std::getenv(seedVariable);
+    if (given == nullptr || *given == '\0') {
+        return std::random_device{}();
+    }
+    unsigned seed = 0;
+    const auto end = given + std::strlen(given);
+    const auto [stop, error] = std::from_chars(given, end, seed);
+    if (error != std::errc{} || stop != end) {
+        return std::nullopt;
+    }
+    return seed;
+}
+
 // A check without a key pair fails its listing twice and then imports the stored list: each
 // launch imports the million lines of Documents/coordinates.csv over the seed's rows. Killed at
 // random moments of that import, the store must hold all the seed's rows or all the list's, and
@@ -186,6 +208,12 @@ constexpr const char* checkStarts = "the bucket is not reached";
 TEST(AppKill, KilledDuringTheImportTheStoreHoldsAllOldOrAllNewRows) {
     constexpr int lanes = 4;
     clearStorageEnvironment();
+    const auto seed = killSeed();
+    ASSERT_TRUE(seed) << seedVariable << " is not a whole number: " << std::getenv(seedVariable);
+    std::printf("the kill moments come from seed %u (%s=%u replays them)\n", *seed, seedVariable,
+                *seed);
+    RecordProperty("seed", std::to_string(*seed));
+
     const auto list = millionLineList();
     std::vector<testsupport::ScopedDirectory> homes(lanes);
     std::vector<fs::path> stores;
@@ -213,7 +241,8 @@ TEST(AppKill, KilledDuringTheImportTheStoreHoldsAllOldOrAllNewRows) {
     std::atomic<int> sawOld{0};
     std::atomic<int> sawNew{0};
     const auto killAtRandomMoments = [&](int lane) {
-        std::mt19937 random{std::random_device{}()};
+        std::seed_seq laneSeed{*seed, static_cast<unsigned>(lane)};
+        std::mt19937 random{laneSeed};
         std::uniform_int_distribution<long> moment{
             0, std::chrono::duration_cast<std::chrono::microseconds>(importTime).count()};
         for (int round = 0; round < killRounds / lanes; ++round) {

@@ -1,6 +1,7 @@
 // The app itself killed with SIGKILL in the middle of its list check: nothing it leaves may
 // mix old and new rows, keep an unfinished download, or keep the next launch from starting.
 #include "platform/persistence/Sqlite.h"
+#include "tests/support/AppProcess.h"
 #include "tests/support/ScopedHome.h"
 #include "tests/support/s3/FaultServer.h"
 
@@ -8,22 +9,16 @@
 #include <atomic>
 #include <charconv>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <optional>
 #include <random>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -34,82 +29,12 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t listLines = 1'000'000;
 constexpr int killRounds = 20;
 
-// The app, started with its output to a log, until it ends or is killed.
-class AppProcess {
+// The app headless on the home's script, the home its work folder.
+class ScriptedApp : public testsupport::AppProcess {
 public:
-    AppProcess(const fs::path& home, const fs::path& script) : m_log{home / "app.log"} {
-        std::vector<std::string> arguments{TF_APP_BINARY, "--offscreen", "--home",
-                                           home.string(), "--script",    script.string()};
-        std::vector<char*> argv;
-        for (auto& argument : arguments) {
-            argv.push_back(argument.data());
-        }
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, m_log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        const int spawned = posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) {
-            m_pid = -1;
-            ADD_FAILURE() << "cannot start " << TF_APP_BINARY;
-        }
-    }
-    ~AppProcess() {
-        if (m_pid > 0 && !m_ended) {
-            kill();
-        }
-    }
-    AppProcess(const AppProcess&) = delete;
-    AppProcess& operator=(const AppProcess&) = delete;
-
-    bool started() const { return m_pid > 0; }
-    // Whether the log holds the text by the deadline; false too when the app has ended first.
-    bool waitForLog(const std::string& text, Clock::time_point deadline) {
-        while (Clock::now() < deadline) {
-            if (log().find(text) != std::string::npos) {
-                return true;
-            }
-            if (ended()) {
-                return log().find(text) != std::string::npos;
-            }
-            std::this_thread::sleep_for(2ms);
-        }
-        return false;
-    }
-    bool ended() {
-        if (!m_ended && ::waitpid(m_pid, &m_status, WNOHANG) == m_pid) {
-            m_ended = true;
-        }
-        return m_ended;
-    }
-    // Whether the app ended by itself, with status 0, by the deadline.
-    bool waitForExit(Clock::time_point deadline) {
-        while (!ended() && Clock::now() < deadline) {
-            std::this_thread::sleep_for(10ms);
-        }
-        return m_ended && WIFEXITED(m_status) && WEXITSTATUS(m_status) == 0;
-    }
-    // SIGKILL; true when the app was still running, so that the kill ended it.
-    bool kill() {
-        const bool running = !ended();
-        ::kill(m_pid, SIGKILL);
-        ::waitpid(m_pid, &m_status, 0);
-        m_ended = true;
-        return running;
-    }
-    std::string log() const {
-        std::ifstream in{m_log};
-        return {std::istreambuf_iterator<char>{in}, {}};
-    }
-
-private:
-    fs::path m_log;
-    pid_t m_pid{-1};
-    int m_status{0};
-    bool m_ended{false};
+    ScriptedApp(const fs::path& home, const fs::path& script)
+        : AppProcess{
+              {"--offscreen", "--home", home.string(), "--script", script.string()}, {}, home} {}
 };
 
 void writeText(const fs::path& file, const std::string& text) {
@@ -147,15 +72,6 @@ std::vector<std::string> entriesBesideTheStore(const fs::path& folder) {
     }
     std::sort(entries.begin(), entries.end());
     return entries;
-}
-
-// The environment's key pair would win over the home's settings.
-void clearStorageEnvironment() {
-    for (const char* name :
-         {"TRANSMITTER_FINDER_AWS_ACCESS_KEY_ID", "TRANSMITTER_FINDER_AWS_SECRET_ACCESS_KEY",
-          "TRANSMITTER_FINDER_S3_ENDPOINT", "TRANSMITTER_FINDER_HOME"}) {
-        ::unsetenv(name);
-    }
 }
 
 // A home whose Documents hold the list of a million lines.
@@ -207,7 +123,6 @@ std::optional<unsigned> killSeed() {
 // rounds run in a few homes at once, to keep the test's time within bounds.
 TEST(AppKill, KilledDuringTheImportTheStoreHoldsAllOldOrAllNewRows) {
     constexpr int lanes = 4;
-    clearStorageEnvironment();
     const auto seed = killSeed();
     ASSERT_TRUE(seed) << seedVariable << " is not a whole number: " << std::getenv(seedVariable);
     std::printf("the kill moments come from seed %u (%s=%u replays them)\n", *seed, seedVariable,
@@ -226,7 +141,7 @@ TEST(AppKill, KilledDuringTheImportTheStoreHoldsAllOldOrAllNewRows) {
     std::int64_t seedRows = 0;
     Clock::duration importTime{};
     {
-        AppProcess app{homes[0].path(), script(0)};
+        ScriptedApp app{homes[0].path(), script(0)};
         ASSERT_TRUE(app.started());
         ASSERT_TRUE(app.waitForLog(checkStarts, Clock::now() + 120s)) << app.log();
         seedRows = rowCount(stores[0]);
@@ -247,7 +162,7 @@ TEST(AppKill, KilledDuringTheImportTheStoreHoldsAllOldOrAllNewRows) {
             0, std::chrono::duration_cast<std::chrono::microseconds>(importTime).count()};
         for (int round = 0; round < killRounds / lanes; ++round) {
             const auto where = "lane " + std::to_string(lane) + " round " + std::to_string(round);
-            AppProcess app{homes[lane].path(), script(lane)};
+            ScriptedApp app{homes[lane].path(), script(lane)};
             if (!app.started() || !app.waitForLog(checkStarts, Clock::now() + 120s)) {
                 ADD_FAILURE() << where << ": the relaunch did not start\n" << app.log();
                 return;
@@ -263,7 +178,7 @@ TEST(AppKill, KilledDuringTheImportTheStoreHoldsAllOldOrAllNewRows) {
             EXPECT_EQ(app.log().find("Sanitizer"), std::string::npos) << where << app.log();
         }
         // After the last kill, a launch still goes all the way.
-        AppProcess last{homes[lane].path(), script(lane)};
+        ScriptedApp last{homes[lane].path(), script(lane)};
         EXPECT_TRUE(last.waitForExit(Clock::now() + 240s)) << "lane " << lane << last.log();
         EXPECT_EQ(rowCount(stores[lane]), static_cast<std::int64_t>(listLines));
         EXPECT_EQ(entriesBesideTheStore(stores[lane].parent_path()),
@@ -284,7 +199,6 @@ TEST(AppKill, KilledDuringTheImportTheStoreHoldsAllOldOrAllNewRows) {
 // Killed while the list's body is arriving, the app leaves no unfinished download behind, and
 // the previous list stays as it was for the next launch, which downloads the list whole.
 TEST(AppKill, KilledDuringADownloadLeavesNothingBehind) {
-    clearStorageEnvironment();
     const std::string oldList = "name;latitude;longitude;height;range\n"
                                 "Old Alpha;59 54 30;10 45 0;120;40\n";
     std::string newList = "name;latitude;longitude;height;range\n";
@@ -317,7 +231,7 @@ TEST(AppKill, KilledDuringADownloadLeavesNothingBehind) {
             {testsupport::FaultReply::answer(200, listing),
              testsupport::FaultReply::hold(newList, newList.size() / 2)}};
         settings(server.endpoint());
-        AppProcess app{home.path(), script};
+        ScriptedApp app{home.path(), script};
         ASSERT_TRUE(app.started());
         const auto deadline = Clock::now() + 60s;
         while (server.requestCount() < 2 && Clock::now() < deadline && !app.ended()) {
@@ -334,7 +248,7 @@ TEST(AppKill, KilledDuringADownloadLeavesNothingBehind) {
     testsupport::FaultServer server{{testsupport::FaultReply::answer(200, listing),
                                      testsupport::FaultReply::answer(200, newList)}};
     settings(server.endpoint());
-    AppProcess app{home.path(), script};
+    ScriptedApp app{home.path(), script};
     ASSERT_TRUE(app.waitForExit(Clock::now() + 60s)) << app.log();
     EXPECT_EQ(readText(list), newList);
     EXPECT_EQ(rowCount(documents / "TransmittersDB.sqlite"), 20000);

@@ -1,68 +1,14 @@
+#include "tests/support/AppProcess.h"
 #include "tests/support/ScopedHome.h"
 #include "tests/support/s3/FaultServer.h"
 
 #include <chrono>
-#include <csignal>
-#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace {
-
-struct Run {
-    bool finished{false};
-    int status{0};
-    std::string output;
-};
-
-// Runs the app with the arguments, its output to a file, and waits at most the given time.
-Run runApp(const std::vector<std::string>& arguments, const std::filesystem::path& log,
-           std::chrono::seconds limit) {
-    std::vector<char*> argv;
-    std::string app{TF_APP_BINARY};
-    argv.push_back(app.data());
-    std::vector<std::string> copies{arguments};
-    for (auto& a : copies) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    Run run;
-    if (spawned != 0) {
-        run.output = "cannot start " + app;
-        return run;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (::waitpid(pid, &run.status, WNOHANG) == pid) {
-            run.finished = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds{20});
-    }
-    if (!run.finished) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &run.status, 0);
-    }
-    std::ifstream in{log};
-    run.output.assign(std::istreambuf_iterator<char>{in}, {});
-    return run;
-}
 
 // Quitting while the list check still waits on the bucket (a server that never answers) ends
 // the process at once and cleanly: the quit waits neither for the client's time-outs nor for
@@ -78,13 +24,15 @@ TEST(AppQuit, QuittingDuringAListCheckEndsTheProcessAtOnce) {
             << "s3_endpoint = " << server.endpoint() << "\n";
         std::ofstream{home.path() / "quit.script"} << "wait screen SplashScreenViewController\n"
                                                    << "quit\n";
-        const auto run = runApp({"--home", home.path().string(), "--offscreen", "--script",
-                                 (home.path() / "quit.script").string()},
-                                home.path() / "app.log", std::chrono::seconds{20});
-        ASSERT_TRUE(run.finished) << "round " << round << ": the app did not end\n" << run.output;
-        ASSERT_TRUE(WIFEXITED(run.status)) << "round " << round << "\n" << run.output;
-        EXPECT_EQ(WEXITSTATUS(run.status), 0) << "round " << round << "\n" << run.output;
-        EXPECT_EQ(run.output.find("Sanitizer"), std::string::npos) << run.output;
+        const auto run =
+            testsupport::AppProcess::run({"--home", home.path().string(), "--offscreen", "--script",
+                                          (home.path() / "quit.script").string()},
+                                         {}, home.path(), std::chrono::seconds{20});
+        const auto output = run.out + run.err;
+        ASSERT_FALSE(run.timedOut) << "round " << round << ": the app did not end\n" << output;
+        ASSERT_TRUE(run.exitCode) << "round " << round << "\n" << output;
+        EXPECT_EQ(*run.exitCode, 0) << "round " << round << "\n" << output;
+        EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
         EXPECT_GE(server.requestCount(), static_cast<std::size_t>(round + 1))
             << "the check never reached the server";
     }

@@ -4,6 +4,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "tests/data/AWSHandlerTestSupport.h"
 #include "tests/support/MemoryLimit.h"
+#include "tests/support/TestKeyPair.h"
 #include "tests/support/s3/FaultServer.h"
 
 #include <cstdio>
@@ -20,8 +21,7 @@ using testsupport::FaultServer;
 using testsupport::RefusingPort;
 
 // The fault server checks no signature, but the client signs every request all the same.
-const storage::StaticCredentials keyPair{
-    "AKIAIOSFODNN7EXAMPLE", storage::Secret{"wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY"}};
+const storage::StaticCredentials keyPair = testsupport::testKeyPair();
 
 // A ListBucketResult with these keys, all of the one date.
 std::string listingDated(const std::vector<std::string>& keys, const std::string& date) {

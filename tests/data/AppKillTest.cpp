@@ -1,8 +1,9 @@
 // The app itself killed with SIGKILL in the middle of its list check: nothing it leaves may
 // mix old and new rows, keep an unfinished download, or keep the next launch from starting.
-#include "platform/persistence/Sqlite.h"
 #include "tests/support/AppProcess.h"
 #include "tests/support/ScopedHome.h"
+#include "tests/support/StoreRows.h"
+#include "tests/support/TestKeyPair.h"
 #include "tests/support/s3/FaultServer.h"
 
 #include <algorithm>
@@ -25,6 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using testsupport::rowCount;
 
 constexpr std::size_t listLines = 1'000'000;
 constexpr int killRounds = 20;
@@ -46,19 +48,6 @@ void writeText(const fs::path& file, const std::string& text) {
 std::string readText(const fs::path& file) {
     std::ifstream in{file, std::ios::binary};
     return {std::istreambuf_iterator<char>{in}, {}};
-}
-
-// Rows of the table, or -1 when the store cannot be read.
-std::int64_t rowCount(const fs::path& store) {
-    std::string error;
-    auto connection = persistence::sqlite::Connection::open(
-        store, persistence::sqlite::OpenMode::ReadWrite, error);
-    auto count =
-        connection ? connection->prepare("SELECT count(*) FROM ZTRANSMITTERS") : std::nullopt;
-    if (!count || count->step() != persistence::sqlite::StepResult::Row) {
-        return -1;
-    }
-    return count->columnInt64(0);
 }
 
 // Every entry of the folder except the store's own files, with its size.
@@ -219,10 +208,7 @@ TEST(AppKill, KilledDuringADownloadLeavesNothingBehind) {
     writeText(script, "wait notification loadingDataFinished 60\nquit\n");
     const auto settings = [&](const std::string& endpoint) {
         writeText(home.path() / "settings.ini",
-                  "aws_access_key_id = AKIAIOSFODNN7EXAMPLE\n"
-                  "aws_secret_access_key = wJalrXUtnFEMIK7MDENGbPxRfiCYEXAMPLEKEYab\n"
-                  "s3_endpoint = " +
-                      endpoint + "\n");
+                  testsupport::testKeyPairSettings() + "s3_endpoint = " + endpoint + "\n");
     };
 
     for (int round = 0; round < 3; ++round) {

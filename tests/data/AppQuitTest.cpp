@@ -1,5 +1,6 @@
 #include "tests/support/AppProcess.h"
 #include "tests/support/ScopedHome.h"
+#include "tests/support/TestKeyPair.h"
 #include "tests/support/s3/FaultServer.h"
 
 #include <chrono>
@@ -19,9 +20,7 @@ TEST(AppQuit, QuittingDuringAListCheckEndsTheProcessAtOnce) {
     for (int round = 0; round < 5; ++round) {
         testsupport::ScopedDirectory home;
         std::ofstream{home.path() / "settings.ini"}
-            << "aws_access_key_id = AKIAIOSFODNN7EXAMPLE\n"
-            << "aws_secret_access_key = wJalrXUtnFEMIK7MDENGbPxRfiCYEXAMPLEKEYab\n"
-            << "s3_endpoint = " << server.endpoint() << "\n";
+            << testsupport::testKeyPairSettings() << "s3_endpoint = " << server.endpoint() << "\n";
         std::ofstream{home.path() / "quit.script"} << "wait screen SplashScreenViewController\n"
                                                    << "quit\n";
         const auto run =

@@ -1,6 +1,7 @@
 #include "platform/storage/Settings.h"
 
 #include "tests/platform/storage/StorageTestFolder.h"
+#include "tests/support/TestKeyPair.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -14,7 +15,8 @@ namespace {
 using storage_test::StorageTestFolder;
 using storage_test::writeFile;
 
-constexpr const char* fileSecret = "wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY";
+const std::string keyId{testsupport::testAccessKeyId};
+const std::string fileSecret{testsupport::testSecretAccessKey};
 
 class SettingsTest : public testing::Test {
 protected:
@@ -33,14 +35,14 @@ protected:
 };
 
 TEST_F(SettingsTest, ReadsTheKeyPairAndEndpointFromTheFile) {
-    writeFile(m_file, std::string{"# storage\r\n\n"} +
-                          "  aws_access_key_id =  AKIAIOSFODNN7EXAMPLE  \r\n"
+    writeFile(m_file, std::string{"# storage\r\n\n"} + "  aws_access_key_id =  " + keyId +
+                          "  \r\n"
                           "; a comment\n"
                           "aws_secret_access_key=" +
                           fileSecret + "\n" + "s3_endpoint = http://127.0.0.1:5000\n");
     const auto settings = loadSettings(m_file);
     ASSERT_TRUE(settings.credentials.has_value());
-    EXPECT_EQ(settings.credentials->accessKeyId, "AKIAIOSFODNN7EXAMPLE");
+    EXPECT_EQ(settings.credentials->accessKeyId, keyId);
     EXPECT_EQ(settings.credentials->secretAccessKey.reveal(), fileSecret);
     EXPECT_EQ(settings.endpoint, "http://127.0.0.1:5000");
 }
@@ -77,7 +79,7 @@ TEST_F(SettingsTest, HalfAKeyPairIsNotUsedAndIsTold) {
     EXPECT_EQ(told.find(fileSecret), std::string::npos);
 
     std::filesystem::remove(m_file);
-    ::setenv(std::string{accessKeyIdVariable}.c_str(), "AKIAIOSFODNN7EXAMPLE", 1);
+    ::setenv(std::string{accessKeyIdVariable}.c_str(), keyId.c_str(), 1);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(loadSettings(m_file).credentials.has_value());
     EXPECT_NE(testing::internal::GetCapturedStderr().find("without its secret access key"),
@@ -85,15 +87,15 @@ TEST_F(SettingsTest, HalfAKeyPairIsNotUsedAndIsTold) {
 }
 
 TEST_F(SettingsTest, StrayLinesAreToldByNumberWithoutTheirText) {
-    writeFile(m_file, std::string{"aws_access_key_id = AKIAIOSFODNN7EXAMPLE\n"} + fileSecret +
-                          "\n" + "aws_secret = " + fileSecret + "\n");
+    writeFile(m_file, "aws_access_key_id = " + keyId + "\n" + fileSecret + "\n" +
+                          "aws_secret = " + fileSecret + "\n");
     testing::internal::CaptureStderr();
     const auto settings = loadSettings(m_file);
     const auto told = testing::internal::GetCapturedStderr();
     EXPECT_NE(told.find("settings.ini line 2 "), std::string::npos) << told;
     EXPECT_NE(told.find("settings.ini line 3 "), std::string::npos) << told;
     EXPECT_EQ(told.find(fileSecret), std::string::npos) << told;
-    EXPECT_EQ(told.find("AKIAIOSFODNN7EXAMPLE"), std::string::npos) << told;
+    EXPECT_EQ(told.find(keyId), std::string::npos) << told;
     EXPECT_FALSE(settings.credentials.has_value());
 }
 
@@ -137,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TimeoutCase{"99999999999999999999", std::nullopt}));
 
 TEST_F(SettingsTest, TheKeyPairPrintsRedacted) {
-    const StaticCredentials credentials{"AKIAIOSFODNN7EXAMPLE", Secret{"short"}};
+    const StaticCredentials credentials{keyId, Secret{"short"}};
     std::ostringstream streamed;
     streamed << credentials.secretAccessKey << " " << credentials;
     EXPECT_EQ(streamed.str(), "[redacted] [key pair redacted]");

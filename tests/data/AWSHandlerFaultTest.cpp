@@ -1,5 +1,6 @@
 // The cloud check against servers that fail, or list keys no download may follow.
 #include "data/AWSHandler.h"
+#include "platform/foundation/AppHome.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "tests/data/AWSHandlerTestSupport.h"
@@ -126,6 +127,22 @@ TEST(CloudCheckFaults, EveryFaultEndsOnceWithTheStoredListAndNothingLeftOver) {
         EXPECT_EQ(lines, c.requests);
         EXPECT_EQ(entriesBesideTheStore(app.documents()), before);
     }
+}
+
+// The settings' attempt time-out is the client's, and the longest check that a waiter reckons
+// with is counted in it.
+TEST(CloudCheckFaults, TheSettingsAttemptTimeoutBoundsTheCheckAndItsWaiters) {
+    FaultServer server{{FaultReply::stall()}};
+    CloudCheckProcess app{server.endpoint(), keyPair};
+    std::ofstream{foundation::AppHome::settingsFile(), std::ios::app} << "s3_timeout = 1\n";
+    holdOldList(app);
+
+    EXPECT_EQ(AWSHandler::longestCheckOnNetwork(), AWSHandler::longestCheckOnNetwork(1s));
+    const auto started = std::chrono::steady_clock::now();
+    expectStoredListImported(app, app.connectAndWait());
+    // Two listings of two silent attempts each.
+    EXPECT_EQ(server.requestCount(), 4u);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 8s);
 }
 
 TEST(CloudCheckFaults, RefusedConnectionEndsOnceWithTheStoredList) {

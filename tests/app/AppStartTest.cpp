@@ -2,18 +2,17 @@
 // waits for the list check, what it remembers of the device, and a display it cannot open.
 
 #include "AppTest.h"
+#include "tests/support/TestKeyPair.h"
 #include "tests/support/s3/FaultServer.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <clocale>
 #include <csignal>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <locale.h>
-#include <string.h>
 
 namespace {
 
@@ -142,12 +141,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(AppStartTest, TheWalkWaitsOutAServerThatNeverAnswers) {
     constexpr auto attempt = 1s;
     testsupport::FaultServer server{{testsupport::FaultReply::stall()}};
-    const auto run = this->run({"--home", home().string()},
-                               {{"TRANSMITTER_FINDER_AWS_ACCESS_KEY_ID", "AKIDSILENTSERVER"},
-                                {"TRANSMITTER_FINDER_AWS_SECRET_ACCESS_KEY", "silent-secret"},
-                                {"TRANSMITTER_FINDER_S3_ENDPOINT", server.endpoint()},
-                                {"TRANSMITTER_FINDER_S3_TIMEOUT", std::to_string(attempt.count())}},
-                               120s);
+    const auto run = this->run(
+        {"--home", home().string()},
+        {{"TRANSMITTER_FINDER_AWS_ACCESS_KEY_ID", std::string{testsupport::testAccessKeyId}},
+         {"TRANSMITTER_FINDER_AWS_SECRET_ACCESS_KEY",
+          std::string{testsupport::testSecretAccessKey}},
+         {"TRANSMITTER_FINDER_S3_ENDPOINT", server.endpoint()},
+         {"TRANSMITTER_FINDER_S3_TIMEOUT", std::to_string(attempt.count())}},
+        120s);
     ASSERT_EQ(run.exitCode, 0) << describeRun(run);
     // Two listings, each sent once more after its time-out.
     EXPECT_EQ(server.requestCount(), 4u);
@@ -159,8 +160,8 @@ TEST_F(AppStartTest, TheWalkWaitsOutAServerThatNeverAnswers) {
     EXPECT_EQ(screens.back(), "help: screen HelpView");
 }
 
-// Each start goes as far as the walk's answer to the question and past the list check, the
-// time in which the question would come.
+// Each start answers the question as the walk does and runs past the list check, the time in
+// which the question would come.
 TEST_F(AppStartTest, TheAnswerToThePositionQuestionStaysForTheNextStart) {
     const auto script = work() / "answer.script";
     std::ofstream{script} << "wait screen SplashScreenViewController\n"

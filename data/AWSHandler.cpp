@@ -32,14 +32,29 @@ constexpr const char* storeFileName = "TransmittersDB.sqlite";
 constexpr const char* databaseNeedsUpdate = "databaseNeedsUpdate";
 constexpr const char* fileDownloadAborted = "fileDownloadAborted";
 constexpr const char* loadingDataFinished = "loadingDataFinished";
-constexpr std::chrono::milliseconds standardTimeout = AWSHandler::attemptTimeout;
 
 // The identity AWSHandler subscribes to activations with; the class has no instance.
 const char activationObserver = 0;
 
-// Main thread only.
-std::chrono::milliseconds g_requestTimeout = standardTimeout;
-std::chrono::milliseconds g_resourceTimeout = standardTimeout;
+// Main thread only. Set for testing, they win over the settings.
+std::optional<std::chrono::milliseconds> g_requestTimeout;
+std::optional<std::chrono::milliseconds> g_resourceTimeout;
+
+// Main thread only. Read once per process: what is wrong in them is told once, and the walk's
+// wait and the client take their time-outs from the same reading.
+std::optional<storage::Settings> g_settings;
+
+const storage::Settings& settings() {
+    if (!g_settings) {
+        g_settings = storage::loadSettings(foundation::AppHome::settingsFile());
+    }
+    return *g_settings;
+}
+
+std::chrono::milliseconds settingsAttemptTimeout() {
+    const auto& attempt = settings().attemptTimeout;
+    return attempt ? std::chrono::milliseconds{*attempt} : AWSHandler::standardAttemptTimeout;
+}
 
 void setFlag(const char* key, bool value) {
     auto& defaults = foundation::UserDefaults::standardUserDefaults();
@@ -127,11 +142,10 @@ void tellServersAnswer(const storage::Error* error) {
 } // namespace
 
 void AWSHandler::awsConnection() {
-    const auto settings = storage::loadSettings(foundation::AppHome::settingsFile());
-    storage::ServiceConfiguration configuration{region, settings.credentials};
-    configuration.setEndpoint(settings.endpoint);
-    configuration.setRequestTimeout(g_requestTimeout);
-    configuration.setResourceTimeout(g_resourceTimeout);
+    storage::ServiceConfiguration configuration{region, settings().credentials};
+    configuration.setEndpoint(settings().endpoint);
+    configuration.setRequestTimeout(g_requestTimeout.value_or(settingsAttemptTimeout()));
+    configuration.setResourceTimeout(g_resourceTimeout.value_or(settingsAttemptTimeout()));
     configuration.setMaxRetryCount(maxRetryCount);
     storage::ServiceManager::setDefaultConfiguration(configuration);
     // A download that the end of an earlier run cut off may have left its unfinished file.
@@ -143,6 +157,11 @@ void AWSHandler::awsConnection() {
     foundation::NotificationCenter::defaultCenter().addObserver(
         &activationObserver, ui::applicationDidBecomeActiveNotification,
         [](const foundation::Notification&) { updateFileIfNeeded(); });
+}
+
+std::chrono::milliseconds AWSHandler::longestCheckOnNetwork() {
+    // The resource time-out bounds an attempt as a whole.
+    return longestCheckOnNetwork(g_resourceTimeout.value_or(settingsAttemptTimeout()));
 }
 
 void AWSHandler::updateFileIfNeeded() {
@@ -302,7 +321,8 @@ bool AWSHandler::resetForTesting(std::chrono::milliseconds wait) {
         &activationObserver, ui::applicationDidBecomeActiveNotification);
     storage::ServiceManager::resetDefault();
     cloudRetryUsed = false;
-    g_requestTimeout = standardTimeout;
-    g_resourceTimeout = standardTimeout;
+    g_settings.reset();
+    g_requestTimeout.reset();
+    g_resourceTimeout.reset();
     return true;
 }

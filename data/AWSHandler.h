@@ -31,13 +31,19 @@ public:
     static void download(storage::DownloadRequest request);
 
     // What awsConnection gives the storage client: the longest one attempt of a request may
-    // take, and how often a failed attempt is sent again.
-    static constexpr std::chrono::milliseconds attemptTimeout = std::chrono::seconds{30};
+    // take unless the settings say otherwise, and how often a failed attempt is sent again.
+    static constexpr std::chrono::milliseconds standardAttemptTimeout = std::chrono::seconds{30};
     static constexpr int maxRetryCount = 1;
-    // The longest a check waits for the network: a listing and a download, and both again
-    // after the process's one retry, each request with all its attempts.
-    static constexpr std::chrono::milliseconds longestCheckOnNetwork =
-        2 * 2 * (1 + maxRetryCount) * attemptTimeout;
+    // The longest a check waits for the network when one attempt takes at most `attempt`: a
+    // listing and a download, and both again after the process's one retry, each request with
+    // all its attempts.
+    static constexpr std::chrono::milliseconds
+    longestCheckOnNetwork(std::chrono::milliseconds attempt) {
+        return 2 * 2 * (1 + maxRetryCount) * attempt;
+    }
+    // Main thread: the same for the attempt time-out that awsConnection gives the client, so
+    // that whoever waits for a check waits by the same figures.
+    static std::chrono::milliseconds longestCheckOnNetwork();
 
     static bool isCloudCheckRunning() { return cloudCheckRunning.load(); }
     static bool isCloudRetryUsed() { return cloudRetryUsed.load(); }
@@ -47,9 +53,9 @@ public:
     static void setTimeoutsForTesting(std::chrono::milliseconds requestTimeout,
                                       std::chrono::milliseconds resourceTimeout);
     // For tests only, on the main thread: waits (draining the main queue) until no check runs,
-    // then forgets the client, the activation subscription, the process's flags and any
-    // time-outs set for testing, as a new process would start. False, with nothing reset,
-    // when a check is still running after `wait`.
+    // then forgets the client, the activation subscription, the process's flags, the settings
+    // read and any time-outs set for testing, as a new process would start. False, with nothing
+    // reset, when a check is still running after `wait`.
     static bool resetForTesting(std::chrono::milliseconds wait);
 
 private:

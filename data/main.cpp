@@ -65,6 +65,9 @@ void printUsage(std::FILE* out) {
         "  TRANSMITTER_FINDER_AWS_SECRET_ACCESS_KEY, or aws_secret_access_key\n"
         "  TRANSMITTER_FINDER_S3_ENDPOINT, or s3_endpoint: another S3-compatible server\n"
         "                           (plain http only on loopback)\n"
+        "  TRANSMITTER_FINDER_S3_TIMEOUT, or s3_timeout: the seconds one attempt of a\n"
+        "                           request may take, 1 to 3600 (default 30); the walk\n"
+        "                           waits for the list check by the same figure\n"
         "  Without a key pair the list check fails and the store keeps the seed rows, or the\n"
         "  rows of a stored Documents/coordinates.csv.\n",
         shell::flagsHelp().c_str());
@@ -100,7 +103,7 @@ shell::MainRoad mainRoad() {
             {facing("camera-transmitter", walkTransmitter, fix),
              facing("camera-satellite",
                     location::Location{satellitePosition, satelliteMarkerAltitude(fix)}, fix)},
-            std::chrono::ceil<std::chrono::seconds>(AWSHandler::longestCheckOnNetwork) +
+            std::chrono::ceil<std::chrono::seconds>(AWSHandler::longestCheckOnNetwork()) +
                 importMargin};
 }
 

@@ -8,9 +8,9 @@
 #include "platform/dispatch/Queue.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/persistence/Sqlite.h"
 #include "platform/ui/Application.h"
 #include "tests/support/ScopedHome.h"
+#include "tests/support/StoreRows.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -42,18 +42,6 @@ void resetToSeed(const std::filesystem::path& store) {
     std::filesystem::copy_file(g_seed, store);
 }
 
-std::int64_t rowCount(const std::filesystem::path& store) {
-    std::string error;
-    auto connection = persistence::sqlite::Connection::open(
-        store, persistence::sqlite::OpenMode::ReadWrite, error);
-    auto count =
-        connection ? connection->prepare("SELECT count(*) FROM ZTRANSMITTERS") : std::nullopt;
-    if (!count || count->step() != persistence::sqlite::StepResult::Row) {
-        return -1;
-    }
-    return count->columnInt64(0);
-}
-
 void BM_ImportOurs(benchmark::State& state) {
     const auto documents = foundation::AppHome::documentsDirectory();
     const auto store = documents / "TransmittersDB.sqlite";
@@ -66,7 +54,7 @@ void BM_ImportOurs(benchmark::State& state) {
         state.ResumeTiming();
         database->updateTransmitters();
         state.PauseTiming();
-        if (rowCount(store) != static_cast<std::int64_t>(lines)) {
+        if (testsupport::rowCount(store) != static_cast<std::int64_t>(lines)) {
             state.SkipWithError("the import did not store every line");
         }
         state.ResumeTiming();
@@ -93,7 +81,7 @@ void BM_ImportSqliteCommandLine(benchmark::State& state) {
             break;
         }
         state.PauseTiming();
-        if (rowCount(store) != static_cast<std::int64_t>(lines)) {
+        if (testsupport::rowCount(store) != static_cast<std::int64_t>(lines)) {
             state.SkipWithError("the command-line import did not store every row");
         }
         state.ResumeTiming();

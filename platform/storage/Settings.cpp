@@ -3,6 +3,7 @@
 #include "platform/storage/Console.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -34,7 +35,22 @@ std::optional<std::string> environmentValue(std::string_view name) {
 }
 
 bool isKnownName(std::string_view name) {
-    return name == accessKeyIdName || name == secretAccessKeyName || name == endpointName;
+    return name == accessKeyIdName || name == secretAccessKeyName || name == endpointName ||
+           name == attemptTimeoutName;
+}
+
+// Whole seconds within the range, or nothing, told, for any other text.
+std::optional<std::chrono::seconds> attemptTimeoutFrom(const std::string& text) {
+    long long seconds = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (error == std::errc{} && end == text.data() + text.size() &&
+        seconds >= shortestAttemptTimeout.count() && seconds <= longestAttemptTimeout.count()) {
+        return std::chrono::seconds{seconds};
+    }
+    consoleLine(std::string{attemptTimeoutName} + " is not a whole number of seconds from " +
+                std::to_string(shortestAttemptTimeout.count()) + " to " +
+                std::to_string(longestAttemptTimeout.count()) + "; it is ignored");
+    return std::nullopt;
 }
 
 // The file's values by name; the last line of a name wins.
@@ -70,8 +86,8 @@ std::map<std::string, std::string, std::less<>> readFile(const std::filesystem::
             // The line is not echoed: it may be a pasted key.
             consoleLine(file.filename().string() + " line " + std::to_string(number) +
                         " is not one of " + std::string{accessKeyIdName} + ", " +
-                        std::string{secretAccessKeyName} + ", " + std::string{endpointName} +
-                        "; it is ignored");
+                        std::string{secretAccessKeyName} + ", " + std::string{endpointName} + ", " +
+                        std::string{attemptTimeoutName} + "; it is ignored");
             continue;
         }
         values.insert_or_assign(std::string{name}, std::string{trimmed(text.substr(equals + 1))});
@@ -112,6 +128,9 @@ Settings loadSettings(const std::filesystem::path& settingsFile) {
     }
     if (auto endpoint = value(endpointVariable, endpointName)) {
         settings.endpoint = std::move(*endpoint);
+    }
+    if (const auto timeout = value(attemptTimeoutVariable, attemptTimeoutName)) {
+        settings.attemptTimeout = attemptTimeoutFrom(*timeout);
     }
     return settings;
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -48,15 +49,19 @@ void PrintTo(const Headless& headless, std::ostream* out) {
 
 class HeadlessRunTest : public AppRunTest, public ::testing::WithParamInterface<Headless> {};
 
-TEST_P(HeadlessRunTest, WalksTheMainRoadAndEnds) {
-    const auto run = this->run({"--home", home().string()}, GetParam().environment);
-    ASSERT_EQ(run.exitCode, 0) << describeRun(run);
-    const auto folder = home() / "Caches" / "snapshots";
-    EXPECT_NE(run.out.find("Snapshots in " + folder.string()), std::string::npos) << run.out;
-    EXPECT_EQ(screensOf(folder), cameraRoad);
-    for (const auto& file : apptest::descriptions(folder)) {
-        EXPECT_TRUE(fs::exists(fs::path{file}.replace_extension(".png"))) << file;
+// The walk's first snapshot, in the home, shows that the app walks instead of opening a window;
+// the walk to its end is TwentyWalksAtOnceAllEndWell's.
+TEST_P(HeadlessRunTest, TakesTheWalk) {
+    AppProcess app{{"--home", home().string()}, GetParam().environment, work()};
+    const auto splash = home() / "Caches" / "snapshots" / "001-splash.txt";
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!apptest::readFile(splash).starts_with("screen SplashScreenViewController\n") &&
+           !app.ended() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(20ms);
     }
+    EXPECT_TRUE(apptest::readFile(splash).starts_with("screen SplashScreenViewController\n"))
+        << app.log();
+    EXPECT_TRUE(fs::exists(fs::path{splash}.replace_extension(".png")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -154,7 +159,8 @@ TEST_P(HelpFlagTest, PrintsTheUsageAndEnds) {
          {"--home DIR", "--snapshot DIR", "--script FILE", "--offscreen", "--device NAME", "--lat",
           "--no-camera", "--language", "Left / Right", "W A S D", "Documents/coordinates.csv",
           "defaults.ini", "settings.ini", "Caches/snapshots", "TRANSMITTER_FINDER_HOME",
-          "TRANSMITTER_FINDER_AWS_ACCESS_KEY_ID", "TRANSMITTER_FINDER_S3_ENDPOINT"}) {
+          "TRANSMITTER_FINDER_AWS_ACCESS_KEY_ID", "TRANSMITTER_FINDER_S3_ENDPOINT",
+          "TRANSMITTER_FINDER_S3_TIMEOUT"}) {
         EXPECT_NE(run.out.find(part), std::string::npos) << part;
     }
     EXPECT_EQ(run.err, "");
@@ -197,8 +203,14 @@ TEST_F(AppRunTest, TwentyWalksAtOnceAllEndWell) {
     for (int i = 0; i < walks; ++i) {
         const auto run = processes[i]->wait(240s);
         EXPECT_EQ(run.exitCode, 0) << "walk " << i << ": " << describeRun(run);
-        EXPECT_EQ(screensOf(folders[i] / "home" / "Caches" / "snapshots"), cameraRoad)
-            << "walk " << i;
+        // Without a snapshot folder, the home's.
+        const auto snapshots = folders[i] / "home" / "Caches" / "snapshots";
+        EXPECT_NE(run.out.find("Snapshots in " + snapshots.string()), std::string::npos)
+            << "walk " << i << ": " << run.out;
+        EXPECT_EQ(screensOf(snapshots), cameraRoad) << "walk " << i;
+        for (const auto& file : apptest::descriptions(snapshots)) {
+            EXPECT_TRUE(fs::exists(fs::path{file}.replace_extension(".png"))) << file;
+        }
     }
 }
 

@@ -2,13 +2,17 @@
 // waits for the list check, what it remembers of the device, and a display it cannot open.
 
 #include "AppTest.h"
+#include "tests/support/TestKeyPair.h"
 #include "tests/support/s3/FaultServer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <locale.h>
 
 namespace {
 
@@ -70,13 +74,26 @@ struct UnwritableSnapshot {
     const char* name;
     // Makes the snapshot folder's trouble in the work folder; returns the folder.
     std::function<fs::path(const fs::path&)> make;
-    const char* reason;
+    // The system's error, which the app tells in the words of its locale.
+    int reason;
     // Whether the failed step's own snapshot is written after all.
     bool failedStepWritten;
 };
 
 void PrintTo(const UnwritableSnapshot& snapshot, std::ostream* out) {
     *out << snapshot.name;
+}
+
+// The system's reason for an error in the language of this test's environment, which the app
+// runs in too (the C library may speak that language, as its Norwegian messages do).
+std::string systemReason(int error) {
+    const locale_t environment = ::newlocale(LC_ALL_MASK, "", locale_t{});
+    if (environment == locale_t{}) {
+        return std::strerror(error); // the app, too, keeps the C locale's words
+    }
+    std::string reason = ::strerror_l(error, environment);
+    ::freelocale(environment);
+    return reason;
 }
 
 class UnwritableSnapshotTest : public AppStartTest,
@@ -90,7 +107,7 @@ TEST_P(UnwritableSnapshotTest, EndsTheWalkWithTheReason) {
                                {{"QT_QPA_PLATFORM", "offscreen"}});
     ASSERT_EQ(run.exitCode, 1) << describeRun(run);
     EXPECT_NE(run.err.find("could not write the snapshot " + (folder / "001-splash.png").string() +
-                           " (" + GetParam().reason + ")"),
+                           " (" + systemReason(GetParam().reason) + ")"),
               std::string::npos)
         << run.err;
     // The failed step's snapshot takes the number that no picture got.
@@ -107,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                                              std::ofstream{work / "not-a-folder"} << "no folder\n";
                                              return work / "not-a-folder";
                                          },
-                                         "Not a directory", false},
+                                         ENOTDIR, false},
                       // The system refuses a file where a folder stands, root or not.
                       UnwritableSnapshot{"AFolderForThePicture",
                                          [](const fs::path& work) {
@@ -115,19 +132,23 @@ INSTANTIATE_TEST_SUITE_P(
                                                                     "001-splash.png");
                                              return work / "snapshots";
                                          },
-                                         "Is a directory", true}),
+                                         EISDIR, true}),
     [](const auto& info) { return std::string{info.param.name}; });
 
 // A server that takes every request and never answers: the check ends only when both of its
-// listings have run out of time with their retries, and the walk still reaches the prompt.
-// About two minutes.
+// listings have run out of time with their retries, and the walk still reaches the prompt. The
+// attempts are shortened by the setting that the walk's own wait is reckoned from.
 TEST_F(AppStartTest, TheWalkWaitsOutAServerThatNeverAnswers) {
+    constexpr auto attempt = 1s;
     testsupport::FaultServer server{{testsupport::FaultReply::stall()}};
-    const auto run = this->run({"--home", home().string()},
-                               {{"TRANSMITTER_FINDER_AWS_ACCESS_KEY_ID", "AKIDSILENTSERVER"},
-                                {"TRANSMITTER_FINDER_AWS_SECRET_ACCESS_KEY", "silent-secret"},
-                                {"TRANSMITTER_FINDER_S3_ENDPOINT", server.endpoint()}},
-                               420s);
+    const auto run = this->run(
+        {"--home", home().string()},
+        {{"TRANSMITTER_FINDER_AWS_ACCESS_KEY_ID", std::string{testsupport::testAccessKeyId}},
+         {"TRANSMITTER_FINDER_AWS_SECRET_ACCESS_KEY",
+          std::string{testsupport::testSecretAccessKey}},
+         {"TRANSMITTER_FINDER_S3_ENDPOINT", server.endpoint()},
+         {"TRANSMITTER_FINDER_S3_TIMEOUT", std::to_string(attempt.count())}},
+        120s);
     ASSERT_EQ(run.exitCode, 0) << describeRun(run);
     // Two listings, each sent once more after its time-out.
     EXPECT_EQ(server.requestCount(), 4u);
@@ -139,24 +160,49 @@ TEST_F(AppStartTest, TheWalkWaitsOutAServerThatNeverAnswers) {
     EXPECT_EQ(screens.back(), "help: screen HelpView");
 }
 
+// Each start answers the question as the walk does and runs past the list check, the time in
+// which the question would come.
 TEST_F(AppStartTest, TheAnswerToThePositionQuestionStaysForTheNextStart) {
-    const auto first = run({"--home", home().string()}, {});
+    const auto script = work() / "answer.script";
+    std::ofstream{script} << "wait screen SplashScreenViewController\n"
+                             "answer 1 3\n"
+                             "wait notification loadingDataFinished 60\n"
+                             "wait 1\n"
+                             "quit\n";
+    const auto start = [&](std::vector<std::string> flags) {
+        flags.insert(flags.begin(),
+                     {"--home", home().string(), "--offscreen", "--script", script.string()});
+        return run(flags, {});
+    };
+    const auto first = start({});
     ASSERT_EQ(first.exitCode, 0) << describeRun(first);
     ASSERT_NE(first.err.find(positionQuestion), std::string::npos) << first.err;
 
-    const auto second = run({"--home", home().string()}, {});
+    const auto second = start({});
     ASSERT_EQ(second.exitCode, 0) << describeRun(second);
     EXPECT_EQ(second.err.find(positionQuestion), std::string::npos) << second.err;
 
     // The flag sets the answer, and it stays in its turn: the next start asks again.
-    const auto unanswered = run({"--home", home().string(), "--permission", "undetermined"}, {});
+    const auto unanswered = start({"--permission", "undetermined"});
     ASSERT_EQ(unanswered.exitCode, 0) << describeRun(unanswered);
     EXPECT_NE(unanswered.err.find(positionQuestion), std::string::npos) << unanswered.err;
 }
 
+// An X display number that no server on this machine listens on, neither at its socket in
+// /tmp/.X11-unix nor at its abstract name: a virtual frame buffer often takes :99.
+std::string displayWithNoServer() {
+    const auto sockets = apptest::readFile("/proc/net/unix");
+    for (int number = 100;; ++number) {
+        const auto socket = "/tmp/.X11-unix/X" + std::to_string(number);
+        if (!fs::exists(socket) && sockets.find("@" + socket + "\n") == std::string::npos) {
+            return ":" + std::to_string(number);
+        }
+    }
+}
+
 struct MissingDisplay {
     const char* name;
-    std::map<std::string, std::string> environment;
+    std::map<std::string, std::string> (*environment)();
 };
 
 void PrintTo(const MissingDisplay& display, std::ostream* out) {
@@ -167,7 +213,7 @@ class MissingDisplayTest : public AppStartTest,
                            public ::testing::WithParamInterface<MissingDisplay> {};
 
 TEST_P(MissingDisplayTest, IsToldInOneLineWithoutAnAbort) {
-    const auto run = this->run({"--home", home().string()}, GetParam().environment, 60s);
+    const auto run = this->run({"--home", home().string()}, GetParam().environment(), 60s);
     ASSERT_TRUE(run.exitCode) << describeRun(run);
     EXPECT_NE(*run.exitCode, 0) << describeRun(run);
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
@@ -176,12 +222,20 @@ TEST_P(MissingDisplayTest, IsToldInOneLineWithoutAnAbort) {
     EXPECT_FALSE(fs::exists(home() / "Documents")) << "the app started";
 }
 
-INSTANTIATE_TEST_SUITE_P(Displays, MissingDisplayTest,
-                         ::testing::Values(MissingDisplay{"NoXServer", {{"DISPLAY", ":99"}}},
-                                           // AppProcess puts the runtime folder in the test's work
-                                           // folder, where no compositor listens.
-                                           MissingDisplay{"NoWaylandCompositor",
-                                                          {{"WAYLAND_DISPLAY", "wayland-97"}}}),
-                         [](const auto& info) { return std::string{info.param.name}; });
+using Environment = std::map<std::string, std::string>;
+
+INSTANTIATE_TEST_SUITE_P(
+    Displays, MissingDisplayTest,
+    ::testing::Values(MissingDisplay{"NoXServer",
+                                     [] {
+                                         return Environment{{"DISPLAY", displayWithNoServer()}};
+                                     }},
+                      // AppProcess puts the runtime folder in the test's work folder, where no
+                      // compositor listens.
+                      MissingDisplay{"NoWaylandCompositor",
+                                     [] {
+                                         return Environment{{"WAYLAND_DISPLAY", "wayland-97"}};
+                                     }}),
+    [](const auto& info) { return std::string{info.param.name}; });
 
 } // namespace

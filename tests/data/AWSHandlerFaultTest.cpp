@@ -1,9 +1,11 @@
 // The cloud check against servers that fail, or list keys no download may follow.
 #include "data/AWSHandler.h"
+#include "platform/foundation/AppHome.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "tests/data/AWSHandlerTestSupport.h"
 #include "tests/support/MemoryLimit.h"
+#include "tests/support/TestKeyPair.h"
 #include "tests/support/s3/FaultServer.h"
 
 #include <cstdio>
@@ -20,8 +22,7 @@ using testsupport::FaultServer;
 using testsupport::RefusingPort;
 
 // The fault server checks no signature, but the client signs every request all the same.
-const storage::StaticCredentials keyPair{
-    "AKIAIOSFODNN7EXAMPLE", storage::Secret{"wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY"}};
+const storage::StaticCredentials keyPair = testsupport::testKeyPair();
 
 // A ListBucketResult with these keys, all of the one date.
 std::string listingDated(const std::vector<std::string>& keys, const std::string& date) {
@@ -126,6 +127,22 @@ TEST(CloudCheckFaults, EveryFaultEndsOnceWithTheStoredListAndNothingLeftOver) {
         EXPECT_EQ(lines, c.requests);
         EXPECT_EQ(entriesBesideTheStore(app.documents()), before);
     }
+}
+
+// The settings' attempt time-out is the client's, and the longest check that a waiter reckons
+// with is counted in it.
+TEST(CloudCheckFaults, TheSettingsAttemptTimeoutBoundsTheCheckAndItsWaiters) {
+    FaultServer server{{FaultReply::stall()}};
+    CloudCheckProcess app{server.endpoint(), keyPair};
+    std::ofstream{foundation::AppHome::settingsFile(), std::ios::app} << "s3_timeout = 1\n";
+    holdOldList(app);
+
+    EXPECT_EQ(AWSHandler::longestCheckOnNetwork(), AWSHandler::longestCheckOnNetwork(1s));
+    const auto started = std::chrono::steady_clock::now();
+    expectStoredListImported(app, app.connectAndWait());
+    // Two listings of two silent attempts each.
+    EXPECT_EQ(server.requestCount(), 4u);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 8s);
 }
 
 TEST(CloudCheckFaults, RefusedConnectionEndsOnceWithTheStoredList) {

@@ -1,114 +1,43 @@
 // The app itself killed with SIGKILL in the middle of its list check: nothing it leaves may
 // mix old and new rows, keep an unfinished download, or keep the next launch from starting.
-#include "platform/persistence/Sqlite.h"
+#include "tests/support/AppProcess.h"
 #include "tests/support/ScopedHome.h"
+#include "tests/support/StoreRows.h"
+#include "tests/support/TestKeyPair.h"
 #include "tests/support/UnnamedFiles.h"
 #include "tests/support/s3/FaultServer.h"
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
+#include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <optional>
 #include <random>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using testsupport::rowCount;
 
 constexpr std::size_t listLines = 1'000'000;
 constexpr int killRounds = 20;
 
-// The app, started with its output to a log, until it ends or is killed.
-class AppProcess {
+// The app headless on the home's script, the home its work folder.
+class ScriptedApp : public testsupport::AppProcess {
 public:
-    AppProcess(const fs::path& home, const fs::path& script) : m_log{home / "app.log"} {
-        std::vector<std::string> arguments{TF_APP_BINARY, "--offscreen", "--home",
-                                           home.string(), "--script",    script.string()};
-        std::vector<char*> argv;
-        for (auto& argument : arguments) {
-            argv.push_back(argument.data());
-        }
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, m_log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        const int spawned = posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) {
-            m_pid = -1;
-            ADD_FAILURE() << "cannot start " << TF_APP_BINARY;
-        }
-    }
-    ~AppProcess() {
-        if (m_pid > 0 && !m_ended) {
-            kill();
-        }
-    }
-    AppProcess(const AppProcess&) = delete;
-    AppProcess& operator=(const AppProcess&) = delete;
-
-    bool started() const { return m_pid > 0; }
-    // Whether the log holds the text by the deadline; false too when the app has ended first.
-    bool waitForLog(const std::string& text, Clock::time_point deadline) {
-        while (Clock::now() < deadline) {
-            if (log().find(text) != std::string::npos) {
-                return true;
-            }
-            if (ended()) {
-                return log().find(text) != std::string::npos;
-            }
-            std::this_thread::sleep_for(2ms);
-        }
-        return false;
-    }
-    bool ended() {
-        if (!m_ended && ::waitpid(m_pid, &m_status, WNOHANG) == m_pid) {
-            m_ended = true;
-        }
-        return m_ended;
-    }
-    // Whether the app ended by itself, with status 0, by the deadline.
-    bool waitForExit(Clock::time_point deadline) {
-        while (!ended() && Clock::now() < deadline) {
-            std::this_thread::sleep_for(10ms);
-        }
-        return m_ended && WIFEXITED(m_status) && WEXITSTATUS(m_status) == 0;
-    }
-    // SIGKILL; true when the app was still running, so that the kill ended it.
-    bool kill() {
-        const bool running = !ended();
-        ::kill(m_pid, SIGKILL);
-        ::waitpid(m_pid, &m_status, 0);
-        m_ended = true;
-        return running;
-    }
-    std::string log() const {
-        std::ifstream in{m_log};
-        return {std::istreambuf_iterator<char>{in}, {}};
-    }
-
-private:
-    fs::path m_log;
-    pid_t m_pid{-1};
-    int m_status{0};
-    bool m_ended{false};
+    ScriptedApp(const fs::path& home, const fs::path& script)
+        : AppProcess{
+              {"--offscreen", "--home", home.string(), "--script", script.string()}, {}, home} {}
 };
 
 void writeText(const fs::path& file, const std::string& text) {
@@ -122,19 +51,6 @@ std::string readText(const fs::path& file) {
     return {std::istreambuf_iterator<char>{in}, {}};
 }
 
-// Rows of the table, or -1 when the store cannot be read.
-std::int64_t rowCount(const fs::path& store) {
-    std::string error;
-    auto connection = persistence::sqlite::Connection::open(
-        store, persistence::sqlite::OpenMode::ReadWrite, error);
-    auto count =
-        connection ? connection->prepare("SELECT count(*) FROM ZTRANSMITTERS") : std::nullopt;
-    if (!count || count->step() != persistence::sqlite::StepResult::Row) {
-        return -1;
-    }
-    return count->columnInt64(0);
-}
-
 // Every entry of the folder except the store's own files, with its size.
 std::vector<std::string> entriesBesideTheStore(const fs::path& folder) {
     std::vector<std::string> entries;
@@ -146,15 +62,6 @@ std::vector<std::string> entriesBesideTheStore(const fs::path& folder) {
     }
     std::sort(entries.begin(), entries.end());
     return entries;
-}
-
-// The environment's key pair would win over the home's settings.
-void clearStorageEnvironment() {
-    for (const char* name :
-         {"TRANSMITTER_FINDER_AWS_ACCESS_KEY_ID", "TRANSMITTER_FINDER_AWS_SECRET_ACCESS_KEY",
-          "TRANSMITTER_FINDER_S3_ENDPOINT", "TRANSMITTER_FINDER_HOME"}) {
-        ::unsetenv(name);
-    }
 }
 
 // A home whose Documents hold the list of a million lines.
@@ -180,6 +87,25 @@ std::string millionLineList() {
 
 constexpr const char* checkStarts = "the bucket is not reached";
 
+constexpr const char* seedVariable = "TF_APP_KILL_SEED";
+
+// The seed of the kill moments: the environment's, to replay a failed run (the moments are
+// fractions of the import's time, which the run measures afresh), else a new one. Nothing when
+// the environment's is not a whole number.
+std::optional<unsigned> killSeed() {
+    const char* given = std::getenv(seedVariable);
+    if (given == nullptr || *given == '\0') {
+        return std::random_device{}();
+    }
+    unsigned seed = 0;
+    const auto end = given + std::strlen(given);
+    const auto [stop, error] = std::from_chars(given, end, seed);
+    if (error != std::errc{} || stop != end) {
+        return std::nullopt;
+    }
+    return seed;
+}
+
 // A check without a key pair fails its listing twice and then imports the stored list: each
 // launch imports the million lines of Documents/coordinates.csv over the seed's rows. Killed at
 // random moments of that import, the store must hold all the seed's rows or all the list's, and
@@ -187,7 +113,12 @@ constexpr const char* checkStarts = "the bucket is not reached";
 // rounds run in a few homes at once, to keep the test's time within bounds.
 TEST(AppKill, KilledDuringTheImportTheStoreHoldsAllOldOrAllNewRows) {
     constexpr int lanes = 4;
-    clearStorageEnvironment();
+    const auto seed = killSeed();
+    ASSERT_TRUE(seed) << seedVariable << " is not a whole number: " << std::getenv(seedVariable);
+    std::printf("the kill moments come from seed %u (%s=%u replays them)\n", *seed, seedVariable,
+                *seed);
+    RecordProperty("seed", std::to_string(*seed));
+
     const auto list = millionLineList();
     std::vector<testsupport::ScopedDirectory> homes(lanes);
     std::vector<fs::path> stores;
@@ -200,7 +131,7 @@ TEST(AppKill, KilledDuringTheImportTheStoreHoldsAllOldOrAllNewRows) {
     std::int64_t seedRows = 0;
     Clock::duration importTime{};
     {
-        AppProcess app{homes[0].path(), script(0)};
+        ScriptedApp app{homes[0].path(), script(0)};
         ASSERT_TRUE(app.started());
         ASSERT_TRUE(app.waitForLog(checkStarts, Clock::now() + 120s)) << app.log();
         seedRows = rowCount(stores[0]);
@@ -215,12 +146,13 @@ TEST(AppKill, KilledDuringTheImportTheStoreHoldsAllOldOrAllNewRows) {
     std::atomic<int> sawOld{0};
     std::atomic<int> sawNew{0};
     const auto killAtRandomMoments = [&](int lane) {
-        std::mt19937 random{std::random_device{}()};
+        std::seed_seq laneSeed{*seed, static_cast<unsigned>(lane)};
+        std::mt19937 random{laneSeed};
         std::uniform_int_distribution<long> moment{
             0, std::chrono::duration_cast<std::chrono::microseconds>(importTime).count()};
         for (int round = 0; round < killRounds / lanes; ++round) {
             const auto where = "lane " + std::to_string(lane) + " round " + std::to_string(round);
-            AppProcess app{homes[lane].path(), script(lane)};
+            ScriptedApp app{homes[lane].path(), script(lane)};
             if (!app.started() || !app.waitForLog(checkStarts, Clock::now() + 120s)) {
                 ADD_FAILURE() << where << ": the relaunch did not start\n" << app.log();
                 return;
@@ -236,7 +168,7 @@ TEST(AppKill, KilledDuringTheImportTheStoreHoldsAllOldOrAllNewRows) {
             EXPECT_EQ(app.log().find("Sanitizer"), std::string::npos) << where << app.log();
         }
         // After the last kill, a launch still goes all the way.
-        AppProcess last{homes[lane].path(), script(lane)};
+        ScriptedApp last{homes[lane].path(), script(lane)};
         EXPECT_TRUE(last.waitForExit(Clock::now() + 240s)) << "lane " << lane << last.log();
         EXPECT_EQ(rowCount(stores[lane]), static_cast<std::int64_t>(listLines));
         EXPECT_EQ(entriesBesideTheStore(stores[lane].parent_path()),
@@ -257,7 +189,6 @@ TEST(AppKill, KilledDuringTheImportTheStoreHoldsAllOldOrAllNewRows) {
 // Killed while the list's body is arriving, the app leaves no unfinished download behind, and
 // the previous list stays as it was for the next launch, which downloads the list whole.
 TEST(AppKill, KilledDuringADownloadLeavesNothingBehind) {
-    clearStorageEnvironment();
     const std::string oldList = "name;latitude;longitude;height;range\n"
                                 "Old Alpha;59 54 30;10 45 0;120;40\n";
     std::string newList = "name;latitude;longitude;height;range\n";
@@ -278,10 +209,7 @@ TEST(AppKill, KilledDuringADownloadLeavesNothingBehind) {
     writeText(script, "wait notification loadingDataFinished 60\nquit\n");
     const auto settings = [&](const std::string& endpoint) {
         writeText(home.path() / "settings.ini",
-                  "aws_access_key_id = AKIAIOSFODNN7EXAMPLE\n"
-                  "aws_secret_access_key = wJalrXUtnFEMIK7MDENGbPxRfiCYEXAMPLEKEYab\n"
-                  "s3_endpoint = " +
-                      endpoint + "\n");
+                  testsupport::testKeyPairSettings() + "s3_endpoint = " + endpoint + "\n");
     };
 
     for (int round = 0; round < 3; ++round) {
@@ -296,7 +224,7 @@ TEST(AppKill, KilledDuringADownloadLeavesNothingBehind) {
             {testsupport::FaultReply::answer(200, listing),
              testsupport::FaultReply::hold(newList, newList.size() / 2)}};
         settings(server.endpoint());
-        AppProcess app{home.path(), script};
+        ScriptedApp app{home.path(), script};
         ASSERT_TRUE(app.started());
         const auto deadline = Clock::now() + 60s;
         while (server.requestCount() < 2 && Clock::now() < deadline && !app.ended()) {
@@ -319,7 +247,7 @@ TEST(AppKill, KilledDuringADownloadLeavesNothingBehind) {
     testsupport::FaultServer server{{testsupport::FaultReply::answer(200, listing),
                                      testsupport::FaultReply::answer(200, newList)}};
     settings(server.endpoint());
-    AppProcess app{home.path(), script};
+    ScriptedApp app{home.path(), script};
     ASSERT_TRUE(app.waitForExit(Clock::now() + 60s)) << app.log();
     EXPECT_EQ(readText(list), newList);
     EXPECT_EQ(rowCount(documents / "TransmittersDB.sqlite"), 20000);

@@ -4,6 +4,7 @@
 #include "tests/platform/persistence/PersistenceTestSupport.h"
 #include "tests/support/ScopedHome.h"
 #include "tests/support/SmallFileSystem.h"
+#include "tests/support/StoreRows.h"
 
 #include <fstream>
 #include <set>
@@ -60,15 +61,14 @@ TEST_F(StoreCoordinatorTest, AnAbsentFileBecomesAnEmptyStoreOfTheModel) {
     EXPECT_EQ(tables(path()),
               (std::set<std::string>{"ZTRANSMITTERS", "Z_METADATA", "Z_PRIMARYKEY"}));
     EXPECT_EQ(journalMode(path()), "wal");
+    EXPECT_EQ(testsupport::rowCount(path()), 0);
     auto connection = connect(path());
-    auto rows = connection->prepare(
-        "SELECT (SELECT count(*) FROM ZTRANSMITTERS), Z_ENT, Z_NAME, Z_MAX FROM Z_PRIMARYKEY");
+    auto rows = connection->prepare("SELECT Z_ENT, Z_NAME, Z_MAX FROM Z_PRIMARYKEY");
     ASSERT_TRUE(rows);
     ASSERT_EQ(rows->step(), sqlite::StepResult::Row);
-    EXPECT_EQ(rows->columnInt64(0), 0);
-    EXPECT_EQ(rows->columnInt64(1), 1);
-    EXPECT_EQ(rows->columnText(2), "Transmitters");
-    EXPECT_EQ(rows->columnInt64(3), 0);
+    EXPECT_EQ(rows->columnInt64(0), 1);
+    EXPECT_EQ(rows->columnText(1), "Transmitters");
+    EXPECT_EQ(rows->columnInt64(2), 0);
 }
 
 TEST_F(StoreCoordinatorTest, AStoreOfTheModelOpensAgainWithItsRowsAndIdentifier) {

@@ -2,13 +2,13 @@
 #include "platform/storage/Client.h"
 #include "tests/platform/storage/ClientWaiting.h"
 #include "tests/platform/storage/StorageTestFolder.h"
+#include "tests/support/TestKeyPair.h"
 #include "tests/support/s3/FaultServer.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
-#include <thread>
+#include <gtest/gtest.h>
 #include <set>
+#include <thread>
 
 namespace storage {
 namespace {
@@ -23,8 +23,7 @@ using testsupport::FaultReply;
 using testsupport::FaultServer;
 using testsupport::RefusingPort;
 
-const StaticCredentials keyPair{"AKIAIOSFODNN7EXAMPLE",
-                                Secret{"wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY"}};
+const StaticCredentials keyPair = testsupport::testKeyPair();
 
 const std::string oneObjectListing =
     R"(<?xml version="1.0" encoding="UTF-8"?>)"
@@ -228,8 +227,9 @@ TEST(ClientFaults, RequestsAreSignedForTheRegionAndNeverCarryTheSecret) {
     EXPECT_EQ(requests[1].rfind("GET /kvarnelbux/dir/a%20b.csv HTTP/1.1\r\n", 0), 0u)
         << requests[1];
     for (const auto& request : requests) {
-        EXPECT_NE(request.find("Authorization: AWS4-HMAC-SHA256 Credential=AKIAIOSFODNN7EXAMPLE/"),
-                  std::string::npos)
+        EXPECT_NE(
+            request.find("Authorization: AWS4-HMAC-SHA256 Credential=" + keyPair.accessKeyId + "/"),
+            std::string::npos)
             << request;
         EXPECT_NE(request.find("/eu-west-1/s3/aws4_request"), std::string::npos);
         EXPECT_NE(request.find("x-amz-content-sha256: "

@@ -2,6 +2,7 @@
 #include "platform/storage/Client.h"
 #include "tests/platform/storage/ClientWaiting.h"
 #include "tests/platform/storage/StorageTestFolder.h"
+#include "tests/support/TestKeyPair.h"
 #include "tests/support/s3/MotoBucketTest.h"
 
 #include <gtest/gtest.h>
@@ -199,8 +200,7 @@ TEST_F(ClientAgainstTls, CertificateThatCannotBeVerifiedIsRefused) {
     } catch (const std::exception& failure) {
         FAIL() << failure.what();
     }
-    ServiceConfiguration configuration{
-        "eu-west-1", StaticCredentials{"AKIAIOSFODNN7EXAMPLE", Secret{"not-needed-here"}}};
+    ServiceConfiguration configuration{"eu-west-1", testsupport::testKeyPair()};
     configuration.setEndpoint(server->endpoint());
     configuration.setRequestTimeout(5s);
     configuration.setResourceTimeout(10s);

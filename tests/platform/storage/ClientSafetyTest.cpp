@@ -3,6 +3,7 @@
 #include "platform/storage/Client.h"
 #include "tests/platform/storage/ClientWaiting.h"
 #include "tests/platform/storage/StorageTestFolder.h"
+#include "tests/support/TestKeyPair.h"
 #include "tests/support/UnnamedFiles.h"
 #include "tests/support/s3/FaultServer.h"
 
@@ -25,8 +26,7 @@ using storage_test::writeFile;
 using testsupport::FaultReply;
 using testsupport::FaultServer;
 
-const StaticCredentials keyPair{"AKIAIOSFODNN7EXAMPLE",
-                                Secret{"wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY"}};
+const StaticCredentials keyPair = testsupport::testKeyPair();
 
 const std::string emptyListing =
     R"(<?xml version="1.0" encoding="UTF-8"?><ListBucketResult><Name>kvarnelbux</Name>)"
@@ -82,7 +82,7 @@ TEST(ClientSafety, KeyPairWithABlankOrControlCharacterIsRefusedWithoutARequest) 
         StaticCredentials credentials;
     } cases[] = {
         {"id with CR LF and a header",
-         {"AKIAIOSFODNN7EXAMPLE\r\nX-Chosen: 1", keyPair.secretAccessKey}},
+         {keyPair.accessKeyId + "\r\nX-Chosen: 1", keyPair.secretAccessKey}},
         {"id with a blank", {"AKIAIOSF ODNN7EXAMPLE", keyPair.secretAccessKey}},
         {"id with a tab", {"AKIAIOSF\tODNN7EXAMPLE", keyPair.secretAccessKey}},
         {"secret with a line feed", {keyPair.accessKeyId, Secret{"wJalrXUtnFEMI/K7MDENG\nbPxRfi"}}},

@@ -1,6 +1,7 @@
 #include "platform/storage/ServiceManager.h"
 
 #include "tests/platform/storage/ClientWaiting.h"
+#include "tests/support/TestKeyPair.h"
 #include "tests/support/s3/FaultServer.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +16,7 @@ using testsupport::FaultServer;
 const std::string emptyListing = "<ListBucketResult/>";
 
 ServiceConfiguration configurationFor(const std::string& endpoint) {
-    ServiceConfiguration configuration{"eu-west-1",
-                                       StaticCredentials{"AKIAIOSFODNN7EXAMPLE", Secret{"secret"}}};
+    ServiceConfiguration configuration{"eu-west-1", testsupport::testKeyPair()};
     configuration.setEndpoint(endpoint);
     return configuration;
 }

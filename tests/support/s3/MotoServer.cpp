@@ -6,7 +6,6 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -16,13 +15,9 @@
 #include <pugixml.hpp>
 #include <random>
 #include <stdexcept>
-#include <sys/prctl.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace testsupport {
 namespace {
@@ -31,6 +26,8 @@ using namespace std::chrono_literals;
 
 // Make the user, give it its policy, make its key: the calls moto lets through unsigned.
 constexpr int setUpCallCount = 3;
+// How long the server is given to end after SIGTERM before it is killed.
+constexpr std::chrono::milliseconds stopGrace = 5s;
 // The set-up calls carry a signature only so that moto routes them to IAM; it checks none of
 // the first setUpCallCount calls, so any key pair will do for them.
 const storage::StaticCredentials routingOnly{"AKIAROUTINGONLY00000",
@@ -172,31 +169,8 @@ bool accepts(std::uint32_t host, int port) {
     return connected;
 }
 
-std::string readAll(int file) {
-    std::string text;
-    char buffer[4096];
-    ::lseek(file, 0, SEEK_SET);
-    for (ssize_t got; (got = ::read(file, buffer, sizeof buffer)) > 0;) {
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    return text;
-}
-
 bool isExecutable(const std::filesystem::path& file) {
     return ::access(file.c_str(), X_OK) == 0 && !std::filesystem::is_directory(file);
-}
-
-void stopProcess(pid_t pid) {
-    ::kill(pid, SIGTERM);
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (::waitpid(pid, nullptr, WNOHANG) == pid) {
-            return;
-        }
-        std::this_thread::sleep_for(10ms);
-    }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
 }
 
 } // namespace
@@ -248,68 +222,47 @@ std::unique_ptr<MotoServer> MotoServer::launch(bool tls) {
             arguments.emplace_back("-s");
         }
         std::vector<std::string> environment;
-        for (char** entry = environ; *entry != nullptr; ++entry) {
-            if (std::strncmp(*entry, "INITIAL_NO_AUTH_ACTION_COUNT=", 29) != 0) {
-                environment.emplace_back(*entry);
+        for (auto& entry : environmentOfThisProcess()) {
+            if (!entry.starts_with("INITIAL_NO_AUTH_ACTION_COUNT=")) {
+                environment.push_back(std::move(entry));
             }
         }
         if (!tls) {
             environment.push_back("INITIAL_NO_AUTH_ACTION_COUNT=" + std::to_string(setUpCallCount));
         }
-        std::vector<char*> argv;
-        for (auto& argument : arguments) {
-            argv.push_back(argument.data());
-        }
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (auto& entry : environment) {
-            envp.push_back(entry.data());
-        }
-        envp.push_back(nullptr);
 
+        // Read once the server is up or gone; the server goes on writing into it, unnamed.
         char logName[] = "/tmp/tf-moto-log-XXXXXX";
         const int log = ::mkostemp(logName, O_CLOEXEC);
         if (log < 0) {
             fail(std::string{"no log file: "} + std::strerror(errno));
         }
-        ::unlink(logName);
-
-        const pid_t parent = ::getpid();
-        const pid_t pid = ::fork();
-        if (pid < 0) {
-            ::close(log);
-            fail(std::string{"fork: "} + std::strerror(errno));
-        }
-        if (pid == 0) {
-            // Only async-signal-safe calls here. The server goes when this process goes.
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (::getppid() != parent) {
-                ::_exit(126);
-            }
-            ::dup2(log, STDOUT_FILENO);
-            ::dup2(log, STDERR_FILENO);
-            ::execve(argv[0], argv.data(), envp.data());
-            ::_exit(127);
+        ::close(log);
+        auto process =
+            std::make_unique<Process>(std::move(arguments), environment, logName, logName, true);
+        if (!process->started()) {
+            ::unlink(logName);
+            fail(process->startError());
         }
 
         const auto deadline = std::chrono::steady_clock::now() + 30s;
         bool exited = false;
         bool ready = false;
         while (!ready && !exited && std::chrono::steady_clock::now() < deadline) {
-            exited = ::waitpid(pid, nullptr, WNOHANG) == pid;
+            exited = process->ended();
             ready = !exited && accepts(host, std::stoi(port));
             if (!ready && !exited) {
                 std::this_thread::sleep_for(20ms);
             }
         }
-        lastLog = readAll(log);
-        ::close(log);
+        lastLog = fileText(logName);
+        ::unlink(logName);
         if (ready) {
             return std::unique_ptr<MotoServer>{
-                new MotoServer{pid, dotted(host), std::stoi(port), tls}};
+                new MotoServer{std::move(process), dotted(host), std::stoi(port), tls}};
         }
         if (!exited) {
-            stopProcess(pid);
+            process->stop(stopGrace);
             fail("did not accept connections within 30 s; its output:\n" + lastLog);
         }
         if (lastLog.find("in use") == std::string::npos) {
@@ -320,7 +273,7 @@ std::unique_ptr<MotoServer> MotoServer::launch(bool tls) {
 }
 
 MotoServer::~MotoServer() {
-    stopProcess(m_pid);
+    m_process->stop(stopGrace);
 }
 
 std::string MotoServer::endpoint() const {

@@ -2,6 +2,7 @@
 
 #include "platform/storage/ListObjects.h"
 #include "platform/storage/StaticCredentials.h"
+#include "tests/support/Process.h"
 
 #include <filesystem>
 #include <memory>
@@ -36,7 +37,7 @@ public:
     std::string endpoint() const;
     // The key pair the server accepts (empty for the TLS server).
     const storage::StaticCredentials& credentials() const { return m_credentials; }
-    pid_t pid() const { return m_pid; }
+    pid_t pid() const { return m_process->pid(); }
 
     // Requests of our own, signed with credentials(); each throws std::runtime_error with the
     // server's answer when it fails.
@@ -46,12 +47,12 @@ public:
     std::vector<storage::ObjectSummary> listObjects(const std::string& bucket);
 
 private:
-    MotoServer(pid_t pid, std::string host, int port, bool tls)
-        : m_pid{pid}, m_host{std::move(host)}, m_port{port}, m_tls{tls} {}
+    MotoServer(std::unique_ptr<Process> process, std::string host, int port, bool tls)
+        : m_process{std::move(process)}, m_host{std::move(host)}, m_port{port}, m_tls{tls} {}
     static std::unique_ptr<MotoServer> launch(bool tls);
     void makeUserWithKey();
 
-    pid_t m_pid{-1};
+    std::unique_ptr<Process> m_process;
     std::string m_host{};
     int m_port{0};
     bool m_tls{false};

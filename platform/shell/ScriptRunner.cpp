@@ -13,12 +13,15 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QFile>
 #include <QImageWriter>
 #include <QKeySequence>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <map>
+#include <unistd.h>
 
 namespace shell {
 
@@ -75,17 +78,35 @@ const char* kindName(Kind kind) {
 // Writes the bytes as the file's whole content; false with the system's reason when they could
 // not all be written, and then no part of them stays behind to be taken for the file.
 bool writeWhole(const std::filesystem::path& path, const QByteArray& bytes, std::string& reason) {
-    QFile file{QFile::decodeName(path.c_str())};
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        reason = file.errorString().toStdString();
+    // Plain calls, so that the reason is the system's own, in the user's language, whatever
+    // step failed: Qt's buffered file can lose it between the write and the flush.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        reason = std::strerror(errno);
         return false;
     }
-    if (file.write(bytes) == bytes.size() && file.flush()) {
-        file.close();
+    const char* next = bytes.constData();
+    auto left = static_cast<std::size_t>(bytes.size());
+    int failure = 0;
+    while (left > 0) {
+        const ssize_t written = ::write(fd, next, left);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            failure = written < 0 ? errno : ENOSPC;
+            break;
+        }
+        next += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    if (::close(fd) != 0 && failure == 0) {
+        failure = errno;
+    }
+    if (failure == 0) {
         return true;
     }
-    reason = file.errorString().toStdString();
-    file.close();
+    reason = std::strerror(failure);
     std::error_code removal;
     if (!std::filesystem::remove(path, removal) && removal) {
         reason += "; what was written cannot be removed: " + removal.message();

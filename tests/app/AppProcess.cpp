@@ -1,6 +1,9 @@
 #include "AppProcess.h"
 
 #include <algorithm>
+#include <clocale>
+#include <cstring>
+#include <locale.h>
 #include <sstream>
 
 namespace apptest {
@@ -19,6 +22,16 @@ std::string describeRun(const AppRun& run) {
 
 std::string readFile(const std::filesystem::path& file) {
     return testsupport::fileText(file);
+}
+
+std::string systemReason(int error) {
+    const locale_t environment = ::newlocale(LC_ALL_MASK, "", locale_t{});
+    if (environment == locale_t{}) {
+        return std::strerror(error); // the app, too, keeps the C locale's words
+    }
+    std::string reason = ::strerror_l(error, environment);
+    ::freelocale(environment);
+    return reason;
 }
 
 std::vector<std::filesystem::path> descriptions(const std::filesystem::path& folder) {

@@ -17,6 +17,10 @@ std::string describeRun(const AppRun& run);
 // The text of a file, or empty when it cannot be read.
 std::string readFile(const std::filesystem::path& file);
 
+// The system's reason for an error in the language of this test's environment, which the app
+// runs in too (the C library may speak that language, as its Norwegian messages do).
+std::string systemReason(int error);
+
 // The snapshots' text descriptions in a folder, in the order they were written.
 std::vector<std::filesystem::path> descriptions(const std::filesystem::path& folder);
 

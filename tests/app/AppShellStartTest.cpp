@@ -6,6 +6,7 @@
 #include "tests/support/SmallFileSystem.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using apptest::describeRun;
+using apptest::systemReason;
 using namespace std::chrono_literals;
 using namespace std::string_literals;
 
@@ -210,7 +212,10 @@ std::vector<std::string> unwrittenLines(const std::string& err) {
     return lines;
 }
 
-constexpr const char* noSpace = "(No space left on device)";
+// The reason of a full disk as the app gives it, in the language of the test's environment.
+std::string noSpace() {
+    return "(" + systemReason(ENOSPC) + ")";
+}
 
 struct FullDiskWrite {
     const char* name;
@@ -247,7 +252,7 @@ TEST_P(FullDiskWriteTest, LeavesNothingAndTellsWhy) {
     const auto run = this->run(arguments, {});
     ASSERT_EQ(run.exitCode, 1) << describeRun(run);
     const auto file = disk.path() / GetParam().file;
-    EXPECT_NE(run.err.find(file.string() + " " + noSpace + "\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(file.string() + " " + noSpace() + "\n"), std::string::npos) << run.err;
     for (const auto& entry : fs::directory_iterator{disk.path()}) {
         EXPECT_EQ(entry.path().filename(), "filler") << "left behind";
     }
@@ -268,12 +273,13 @@ class SmallDiskWalkTest : public AppShellStartTest,
 TEST_P(SmallDiskWalkTest, LeavesNoEmptySnapshot) {
     testsupport::SmallFileSystem disk{GetParam()};
     const auto home = disk.path() / "home";
-    const auto run = this->run({"--home", home.string()}, {});
+    // The pictures' sizes, and so where the disk fills up, follow the language of their texts.
+    const auto run = this->run({"--home", home.string(), "--language", "en"}, {});
     ASSERT_EQ(run.exitCode, 1) << describeRun(run);
     const auto lines = unwrittenLines(run.err);
     EXPECT_FALSE(lines.empty()) << run.err;
     for (const auto& line : lines) {
-        EXPECT_TRUE(line.ends_with(noSpace)) << line;
+        EXPECT_TRUE(line.ends_with(noSpace())) << line;
     }
     EXPECT_EQ(emptyFiles(home / "Caches" / "snapshots"), std::vector<fs::path>{});
 }

@@ -18,6 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using apptest::describeRun;
+using apptest::systemReason;
 using namespace std::chrono_literals;
 
 // The position question's buttons, as its console line ends.
@@ -82,18 +83,6 @@ struct UnwritableSnapshot {
 
 void PrintTo(const UnwritableSnapshot& snapshot, std::ostream* out) {
     *out << snapshot.name;
-}
-
-// The system's reason for an error in the language of this test's environment, which the app
-// runs in too (the C library may speak that language, as its Norwegian messages do).
-std::string systemReason(int error) {
-    const locale_t environment = ::newlocale(LC_ALL_MASK, "", locale_t{});
-    if (environment == locale_t{}) {
-        return std::strerror(error); // the app, too, keeps the C locale's words
-    }
-    std::string reason = ::strerror_l(error, environment);
-    ::freelocale(environment);
-    return reason;
 }
 
 class UnwritableSnapshotTest : public AppStartTest,
@@ -170,8 +159,8 @@ TEST_F(AppStartTest, TheAnswerToThePositionQuestionStaysForTheNextStart) {
                              "wait 1\n"
                              "quit\n";
     const auto start = [&](std::vector<std::string> flags) {
-        flags.insert(flags.begin(),
-                     {"--home", home().string(), "--offscreen", "--script", script.string()});
+        flags.insert(flags.begin(), {"--home", home().string(), "--offscreen", "--language", "en",
+                                     "--script", script.string()});
         return run(flags, {});
     };
     const auto first = start({});

@@ -5,6 +5,7 @@
 // runs, and never longer than a minute and a half (a build still waiting then finishes on a
 // quieter machine, so that figure is too low). Under `taskset -c N` they share one core.
 
+#include "bench/PlacedAnnotation.h"
 #include "map/KQMapCluster.h"
 #include "platform/dispatch/Queue.h"
 
@@ -29,15 +30,6 @@ namespace {
 constexpr std::size_t annotationCount = 100'000;
 constexpr int spinLimitSeconds = 90;
 
-class BenchAnnotation : public mapkit::Annotation {
-public:
-    explicit BenchAnnotation(location::Coordinate2D coordinate) : m_coordinate{coordinate} {}
-    location::Coordinate2D coordinate() const override { return m_coordinate; }
-
-private:
-    location::Coordinate2D m_coordinate;
-};
-
 // Spread over Norway's latitudes and longitudes, as the store's rows are.
 const std::vector<std::shared_ptr<mapkit::Annotation>>& annotations() {
     static const auto made = [] {
@@ -47,7 +39,7 @@ const std::vector<std::shared_ptr<mapkit::Annotation>>& annotations() {
         std::vector<std::shared_ptr<mapkit::Annotation>> list;
         list.reserve(annotationCount);
         for (std::size_t i = 0; i < annotationCount; ++i) {
-            list.push_back(std::make_shared<BenchAnnotation>(
+            list.push_back(std::make_shared<bench::PlacedAnnotation>(
                 location::Coordinate2D{latitude(random), longitude(random)}));
         }
         return list;

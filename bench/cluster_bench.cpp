@@ -5,6 +5,7 @@
 // The peer runs when bench/install-peers has installed it; without it the figures are given
 // alone.
 
+#include "bench/PlacedAnnotation.h"
 #include "map/KQMapCluster.h"
 
 #include <algorithm>
@@ -31,15 +32,6 @@ constexpr std::size_t kPoints = 1'000'000;
 constexpr std::int64_t kShown = 16;
 constexpr double kViewMeters = 30000.0;
 
-class BenchAnnotation : public mapkit::Annotation {
-public:
-    explicit BenchAnnotation(location::Coordinate2D coordinate) : m_coordinate{coordinate} {}
-    location::Coordinate2D coordinate() const override { return m_coordinate; }
-
-private:
-    location::Coordinate2D m_coordinate;
-};
-
 // Uniform over Scandinavia: about one point for every two square kilometres.
 std::vector<location::Coordinate2D> makeCoordinates() {
     std::mt19937_64 random{20240601};
@@ -60,7 +52,7 @@ struct Data {
         annotations.reserve(coordinates.size());
         points.reserve(coordinates.size());
         for (const location::Coordinate2D& coordinate : coordinates) {
-            annotations.push_back(std::make_shared<BenchAnnotation>(coordinate));
+            annotations.push_back(std::make_shared<bench::PlacedAnnotation>(coordinate));
             points.push_back(KQMapPointAnnotation::initWithAnnotation(annotations.back()));
         }
     }

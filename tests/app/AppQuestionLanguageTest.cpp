@@ -3,6 +3,7 @@
 // permission alert in the words it always has.
 
 #include "AppTest.h"
+#include "tests/support/PositionQuestion.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -26,16 +27,10 @@ void PrintTo(const Question& question, std::ostream* out) {
     *out << question.name;
 }
 
-const char* const norwegianTitle =
-    "Vil du la \xC2\xABTransmitter Finder\xC2\xBB bruke posisjonen din "
-    "mens du bruker appen?";
-const char* const norwegianMessage =
-    "Kameravisningen viser senderne rundt deg der de st\xC3\xA5r, og "
-    "kartet finner dem i n\xC3\xA6rheten av deg.";
-const char* const englishTitle = "Allow \xE2\x80\x9CTransmitter Finder\xE2\x80\x9D to access your "
-                                 "location while you use the app?";
-const char* const englishMessage = "The camera view shows the transmitters around you where they "
-                                   "stand, and the map finds them near you.";
+using testsupport::englishQuestionMessage;
+using testsupport::englishQuestionTitle;
+using testsupport::norwegianQuestionMessage;
+using testsupport::norwegianQuestionTitle;
 
 // The first alert as the snapshot's description and the console show it.
 struct ShownAlert {
@@ -82,36 +77,36 @@ INSTANTIATE_TEST_SUITE_P(Languages, PositionQuestionTest,
                          ::testing::Values(Question{"PhoneBokmaalInANorwegianLocale",
                                                     {"--language", "nb-NO"},
                                                     "nb_NO.UTF-8",
-                                                    norwegianTitle,
-                                                    norwegianMessage,
+                                                    norwegianQuestionTitle,
+                                                    norwegianQuestionMessage,
                                                     "Ikke tillat",
                                                     "Tillat"},
                                            Question{"PhoneNynorsk",
                                                     {"--language", "nn-NO"},
                                                     "en_GB.UTF-8",
-                                                    norwegianTitle,
-                                                    norwegianMessage,
+                                                    norwegianQuestionTitle,
+                                                    norwegianQuestionMessage,
                                                     "Ikke tillat",
                                                     "Tillat"},
                                            Question{"NorwegianLocale",
                                                     {},
                                                     "nb_NO.UTF-8",
-                                                    norwegianTitle,
-                                                    norwegianMessage,
+                                                    norwegianQuestionTitle,
+                                                    norwegianQuestionMessage,
                                                     "Ikke tillat",
                                                     "Tillat"},
                                            Question{"PhoneEnglishOverANorwegianLocale",
                                                     {"--language", "en-GB"},
                                                     "nb_NO.UTF-8",
-                                                    englishTitle,
-                                                    englishMessage,
+                                                    englishQuestionTitle,
+                                                    englishQuestionMessage,
                                                     "Don\xE2\x80\x99t Allow",
                                                     "Allow"},
                                            Question{"EnglishLocale",
                                                     {},
                                                     "en_GB.UTF-8",
-                                                    englishTitle,
-                                                    englishMessage,
+                                                    englishQuestionTitle,
+                                                    englishQuestionMessage,
                                                     "Don\xE2\x80\x99t Allow",
                                                     "Allow"}));
 

@@ -4,6 +4,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/PositionQuestion.h"
 #include "tests/support/ScopedDevice.h"
 
 #include <gtest/gtest.h>
@@ -185,16 +186,10 @@ void PrintTo(const QuestionLanguage& language, std::ostream* out) {
     *out << language.name;
 }
 
-const char* const norwegianTitle =
-    "Vil du la \xC2\xABTransmitter Finder\xC2\xBB bruke posisjonen din "
-    "mens du bruker appen?";
-const char* const norwegianMessage =
-    "Kameravisningen viser senderne rundt deg der de st\xC3\xA5r, og "
-    "kartet finner dem i n\xC3\xA6rheten av deg.";
-const char* const englishTitle = "Allow \xE2\x80\x9CTransmitter Finder\xE2\x80\x9D to access your "
-                                 "location while you use the app?";
-const char* const englishMessage = "The camera view shows the transmitters around you where they "
-                                   "stand, and the map finds them near you.";
+using testsupport::englishQuestionMessage;
+using testsupport::englishQuestionTitle;
+using testsupport::norwegianQuestionMessage;
+using testsupport::norwegianQuestionTitle;
 
 class QuestionLanguageTest : public LocationManagerTest,
                              public testing::WithParamInterface<QuestionLanguage> {};
@@ -217,30 +212,49 @@ TEST_P(QuestionLanguageTest, TheQuestionSpeaksTheDevicesLanguage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Languages, QuestionLanguageTest,
-    testing::Values(
-        QuestionLanguage{
-            "Bokmaal", {"nb"}, norwegianTitle, norwegianMessage, "Ikke tillat", "Tillat"},
-        QuestionLanguage{
-            "PhoneBokmaal", {"nb-NO"}, norwegianTitle, norwegianMessage, "Ikke tillat", "Tillat"},
-        QuestionLanguage{
-            "PhoneNynorsk", {"nn-NO"}, norwegianTitle, norwegianMessage, "Ikke tillat", "Tillat"},
-        QuestionLanguage{
-            "Norwegian", {"no"}, norwegianTitle, norwegianMessage, "Ikke tillat", "Tillat"},
-        QuestionLanguage{
-            "English", {"en"}, englishTitle, englishMessage, "Don\xE2\x80\x99t Allow", "Allow"},
-        QuestionLanguage{"PhoneEnglishBeforeNorwegian",
-                         {"en-GB", "nb-NO"},
-                         englishTitle,
-                         englishMessage,
-                         "Don\xE2\x80\x99t Allow",
-                         "Allow"},
-        // The system has no German words; the app's table is the first it has.
-        QuestionLanguage{"GermanBeforeNorwegian",
-                         {"de-DE", "nb-NO"},
-                         englishTitle,
-                         norwegianMessage,
-                         "Don\xE2\x80\x99t Allow",
-                         "Allow"}));
+    testing::Values(QuestionLanguage{"Bokmaal",
+                                     {"nb"},
+                                     norwegianQuestionTitle,
+                                     norwegianQuestionMessage,
+                                     "Ikke tillat",
+                                     "Tillat"},
+                    QuestionLanguage{"PhoneBokmaal",
+                                     {"nb-NO"},
+                                     norwegianQuestionTitle,
+                                     norwegianQuestionMessage,
+                                     "Ikke tillat",
+                                     "Tillat"},
+                    QuestionLanguage{"PhoneNynorsk",
+                                     {"nn-NO"},
+                                     norwegianQuestionTitle,
+                                     norwegianQuestionMessage,
+                                     "Ikke tillat",
+                                     "Tillat"},
+                    QuestionLanguage{"Norwegian",
+                                     {"no"},
+                                     norwegianQuestionTitle,
+                                     norwegianQuestionMessage,
+                                     "Ikke tillat",
+                                     "Tillat"},
+                    QuestionLanguage{"English",
+                                     {"en"},
+                                     englishQuestionTitle,
+                                     englishQuestionMessage,
+                                     "Don\xE2\x80\x99t Allow",
+                                     "Allow"},
+                    QuestionLanguage{"PhoneEnglishBeforeNorwegian",
+                                     {"en-GB", "nb-NO"},
+                                     englishQuestionTitle,
+                                     englishQuestionMessage,
+                                     "Don\xE2\x80\x99t Allow",
+                                     "Allow"},
+                    // The system has no German words; the app's table is the first it has.
+                    QuestionLanguage{"GermanBeforeNorwegian",
+                                     {"de-DE", "nb-NO"},
+                                     englishQuestionTitle,
+                                     norwegianQuestionMessage,
+                                     "Don\xE2\x80\x99t Allow",
+                                     "Allow"}));
 
 TEST_F(LocationManagerTest, AManagerThatHasGoneReportsNothing) {
     m_device->setPermission(LocationPermission::authorizedWhenInUse);

@@ -69,7 +69,10 @@ void printUsage(std::FILE* out) {
         "                           request may take, 1 to 3600 (default 30); the walk\n"
         "                           waits for the list check by the same figure\n"
         "  Without a key pair the list check fails and the store keeps the seed rows, or the\n"
-        "  rows of a stored Documents/coordinates.csv.\n",
+        "  rows of a stored Documents/coordinates.csv.\n"
+        "  The app lists the bucket kvarnelbux (region eu-west-1); the list it imports is its\n"
+        "  object coordinates.csv. README.md, \"The transmitter list and your own bucket\", gives\n"
+        "  its layout and how to serve it from a server of your own.\n",
         shell::flagsHelp().c_str());
 }
 

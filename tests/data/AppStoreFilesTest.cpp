@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -24,6 +25,20 @@ testsupport::AppRun walk(const std::filesystem::path& home, const testsupport::S
                                          "--snapshot", out.path().string()},
                                         {}, out.path(), std::chrono::seconds{120},
                                         std::move(launcher));
+}
+
+// A start that runs past the list check and quits: it leaves the store made from the seed.
+testsupport::AppRun shortStart(const std::filesystem::path& home,
+                               const testsupport::ScopedDirectory& out,
+                               std::vector<std::string> launcher) {
+    const auto script = out.path() / "start.script";
+    std::ofstream{script} << "wait screen SplashScreenViewController\n"
+                             "answer 1 3\n"
+                             "wait notification loadingDataFinished 60\n"
+                             "quit\n";
+    return testsupport::AppProcess::run(
+        {"--home", home.string(), "--offscreen", "--script", script.string()}, {}, out.path(),
+        std::chrono::seconds{120}, std::move(launcher));
 }
 
 void expectCleanEnd(const testsupport::AppRun& run) {
@@ -52,6 +67,10 @@ void giveTo(const std::filesystem::path& folder, uid_t user, gid_t group) {
 
 enum class ReadOnlyBy { Mount, Permissions };
 
+void PrintTo(ReadOnlyBy by, std::ostream* out) {
+    *out << (by == ReadOnlyBy::Mount ? "a read-only mount" : "a folder without write permission");
+}
+
 class ReadOnlyHomeTest : public testing::TestWithParam<ReadOnlyBy> {};
 
 // A home that has become read-only since a clean run: the app goes on with the store it holds
@@ -70,7 +89,7 @@ TEST_P(ReadOnlyHomeTest, AHomeMadeReadOnlyAfterACleanRunWalksOnTheStoreItHolds) 
         giveTo(home.path(), nobody, nobody);
         giveTo(out.path(), nobody, nobody);
     }
-    expectCleanEnd(walk(home.path(), out, launcher));
+    expectCleanEnd(shortStart(home.path(), out, launcher));
     std::optional<testsupport::ReadOnlyMount> mount;
     if (mounted) {
         mount.emplace(home.path());
@@ -80,7 +99,6 @@ TEST_P(ReadOnlyHomeTest, AHomeMadeReadOnlyAfterACleanRunWalksOnTheStoreItHolds) 
         std::filesystem::permissions(home.path(), std::filesystem::perms::owner_write,
                                      std::filesystem::perm_options::remove);
     }
-    std::filesystem::remove(out.path() / "005-map.txt");
 
     const auto run = walk(mounted ? mount->path() : home.path(), out, launcher);
 

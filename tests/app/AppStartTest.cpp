@@ -184,7 +184,7 @@ std::string displayWithNoServer() {
     for (int number = 100;; ++number) {
         const auto socket = "/tmp/.X11-unix/X" + std::to_string(number);
         if (!fs::exists(socket) && sockets.find("@" + socket + "\n") == std::string::npos) {
-            return ":" + std::to_string(number);
+            return ':' + std::to_string(number);
         }
     }
 }

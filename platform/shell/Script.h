@@ -18,7 +18,7 @@ namespace shell {
 //   tap X Y                               a tap at the point of the window
 //   answer INDEX [TIMEOUT]                taps button INDEX of the alert that is up or comes
 //                                         within TIMEOUT (3 s); goes on when none comes
-//   key NAME                              a key press, as the keyboard would (e.g. Left, W)
+//   key NAME                              a key press, as the keyboard would (e.g. Left, W, PgDown)
 //   heading DEG | tilt DEG | roll DEG     turns the simulated device
 //   position LAT LON [ALT]                moves it
 //   orientation NAME                      portrait, upside-down, landscape-left, ...

@@ -216,7 +216,9 @@ bool ScriptRunner::run(const ScriptStep& step) {
         const QKeySequence sequence = QKeySequence::fromString(QString::fromStdString(step.word));
         if (sequence.isEmpty() ||
             !m_window.pressKey(sequence[0].key(), sequence[0].keyboardModifiers())) {
-            fail(step, "no key \"" + step.word + "\" drives the device");
+            fail(step, "no key \"" + step.word +
+                           "\" is taken by the window (keys go by their Qt names: Left, W, PgDown, "
+                           "Space)");
         }
         return true;
     }

@@ -136,12 +136,12 @@ int main(int argc, char** argv) {
     const auto home = foundation::AppHome::root();
     std::error_code made;
     std::filesystem::create_directories(home, made);
-    if (made || !std::filesystem::is_directory(home, made)) {
-        if (!made) {
-            made = std::make_error_code(std::errc::not_a_directory);
-        }
-        std::fprintf(stderr, "transmitter-finder: the home %s is no folder (%s)\n", home.c_str(),
-                     made.message().c_str());
+    if (!made && !std::filesystem::is_directory(home, made) && !made) {
+        made = std::make_error_code(std::errc::not_a_directory);
+    }
+    if (made) {
+        std::fprintf(stderr, "transmitter-finder: the home %s cannot be used as a folder (%s)\n",
+                     home.c_str(), made.message().c_str());
         return 2;
     }
     registerScreenClasses();

@@ -1,8 +1,9 @@
 #include "platform/foundation/Bundle.h"
 
+#include "platform/foundation/KeyValueFile.h"
+
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 
 #ifndef TF_DEFAULT_BUNDLE_DIR
 #define TF_DEFAULT_BUNDLE_DIR "bundle"
@@ -28,28 +29,12 @@ std::string unescaped(const std::string& text) {
     return out;
 }
 
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
-}
-
-// "key = text" lines; '#' starts a comment line. A file that cannot be read gives no entries.
+// A table's values with their escapes ("\n" a line break) taken out; a file that cannot be
+// read gives no entries.
 std::map<std::string, std::string> readTable(const std::filesystem::path& file) {
     std::map<std::string, std::string> entries;
-    std::ifstream in{file};
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') {
-            continue;
-        }
-        const auto equals = line.find('=');
-        if (equals == std::string::npos) {
-            continue;
-        }
-        entries[trimmed(line.substr(0, equals))] = unescaped(trimmed(line.substr(equals + 1)));
+    for (const auto& pair : readKeyValueFile(file).pairs) {
+        entries[pair.key] = unescaped(pair.value);
     }
     return entries;
 }

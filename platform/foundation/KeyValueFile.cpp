@@ -41,18 +41,22 @@ KeyValueFile readKeyValueFile(const std::filesystem::path& file) {
         return read;
     }
     std::string line;
-    while (std::getline(in, line)) {
-        const auto equals = line.find('=');
-        if (equals == std::string::npos) {
+    for (int number = 1; std::getline(in, line); ++number) {
+        const auto text = trimmed(line);
+        if (text.empty() || text.front() == '#' || text.front() == ';') {
             continue;
         }
-        auto key = trimmed(line.substr(0, equals));
-        if (!key.empty()) {
-            read.pairs.emplace_back(std::move(key), trimmed(line.substr(equals + 1)));
+        const auto equals = text.find('=');
+        auto key = equals == std::string::npos ? std::string{} : trimmed(text.substr(0, equals));
+        if (key.empty()) {
+            read.otherLines.push_back(number);
+            continue;
         }
+        read.pairs.push_back({std::move(key), trimmed(text.substr(equals + 1)), number});
     }
     if (in.bad()) {
         read.pairs.clear();
+        read.otherLines.clear();
         read.error = "the reading broke off";
     }
     return read;

@@ -43,9 +43,9 @@ void UserDefaults::load() {
         std::fprintf(stderr, "User defaults cannot be read from %s (%s); they start empty\n",
                      m_file.c_str(), read.error.c_str());
     }
-    for (const auto& [key, value] : read.pairs) {
-        if (value == "true" || value == "false") {
-            m_values[key] = value == "true";
+    for (const auto& pair : read.pairs) {
+        if (pair.value == "true" || pair.value == "false") {
+            m_values[pair.key] = pair.value == "true";
         }
     }
 }

@@ -1,13 +1,14 @@
 #include "platform/storage/Settings.h"
 
+#include "platform/foundation/KeyValueFile.h"
 #include "platform/storage/Console.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
+#include <vector>
 
 namespace storage {
 namespace {
@@ -56,44 +57,26 @@ std::optional<std::chrono::seconds> attemptTimeoutFrom(const std::string& text) 
 // The file's values by name; the last line of a name wins.
 std::map<std::string, std::string, std::less<>> readFile(const std::filesystem::path& file) {
     std::map<std::string, std::string, std::less<>> values;
-    std::error_code error;
-    const bool present = std::filesystem::exists(file, error);
-    if (error) {
-        consoleLine("the settings file " + file.string() +
-                    " cannot be looked at: " + error.message());
+    const auto read = foundation::readKeyValueFile(file);
+    if (!read.error.empty()) {
+        consoleLine("the settings file " + file.string() + " cannot be read: " + read.error);
         return values;
     }
-    if (!present) {
-        return values;
-    }
-    std::ifstream in{file};
-    if (!in) {
-        consoleLine("the settings file " + file.string() +
-                    " cannot be read: " + std::strerror(errno));
-        return values;
-    }
-    std::string line;
-    int number = 0;
-    while (std::getline(in, line)) {
-        ++number;
-        const auto text = trimmed(line);
-        if (text.empty() || text.front() == '#' || text.front() == ';') {
-            continue;
+    std::vector<int> ignored = read.otherLines;
+    for (const auto& pair : read.pairs) {
+        if (isKnownName(pair.key)) {
+            values.insert_or_assign(pair.key, pair.value);
+        } else {
+            ignored.push_back(pair.line);
         }
-        const auto equals = text.find('=');
-        const auto name = trimmed(text.substr(0, equals));
-        if (equals == std::string_view::npos || !isKnownName(name)) {
-            // The line is not echoed: it may be a pasted key.
-            consoleLine(file.filename().string() + " line " + std::to_string(number) +
-                        " is not one of " + std::string{accessKeyIdName} + ", " +
-                        std::string{secretAccessKeyName} + ", " + std::string{endpointName} + ", " +
-                        std::string{attemptTimeoutName} + "; it is ignored");
-            continue;
-        }
-        values.insert_or_assign(std::string{name}, std::string{trimmed(text.substr(equals + 1))});
     }
-    if (in.bad()) {
-        consoleLine("the settings file " + file.string() + " could not be read to its end");
+    std::sort(ignored.begin(), ignored.end());
+    // The line is not echoed: it may be a pasted key.
+    for (const int number : ignored) {
+        consoleLine(file.filename().string() + " line " + std::to_string(number) +
+                    " is not one of " + std::string{accessKeyIdName} + ", " +
+                    std::string{secretAccessKeyName} + ", " + std::string{endpointName} + ", " +
+                    std::string{attemptTimeoutName} + "; it is ignored");
     }
     return values;
 }

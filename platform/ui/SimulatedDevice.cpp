@@ -349,11 +349,12 @@ void SimulatedDevice::keepPermissionIn(std::filesystem::path file) {
         return;
     }
     // "permission = WORD", as storePermission writes it.
-    for (const auto& [key, word] : read.pairs) {
-        if (key != permissionKey) {
+    for (const auto& pair : read.pairs) {
+        if (pair.key != permissionKey) {
             continue;
         }
-        if (const auto found = permissionNames().find(word); found != permissionNames().end()) {
+        if (const auto found = permissionNames().find(pair.value);
+            found != permissionNames().end()) {
             m_permission = found->second;
             return;
         }

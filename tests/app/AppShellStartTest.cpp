@@ -90,8 +90,10 @@ TEST_P(FileHomeTest, IsRefusedInOneLineAndLeftAsItWas) {
     const auto run = this->run({"--home", home.string()}, {});
     ASSERT_EQ(run.exitCode, 2) << describeRun(run);
     EXPECT_EQ(lineCount(run.err), 1u) << run.err;
-    EXPECT_NE(run.err.find("the home " + home.string() + " is no folder (Not a directory)"),
-              std::string::npos)
+    // Told before the app takes on the user's locale: in the C library's own words.
+    EXPECT_NE(
+        run.err.find("the home " + home.string() + " cannot be used as a folder (Not a directory)"),
+        std::string::npos)
         << run.err;
     EXPECT_EQ(apptest::readFile(file), "not a home\n");
 }

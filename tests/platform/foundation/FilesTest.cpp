@@ -167,16 +167,20 @@ TEST(FileManager, ModificationDateFollowsWritesAndIsAbsentForMissingFiles) {
 
 TEST(KeyValueFile, EachLineWithAKeyAndAnEqualsSignIsAPairInItsOrder) {
     testsupport::ScopedDirectory dir;
-    using Pairs = std::vector<std::pair<std::string, std::string>>;
+    using Pairs = std::vector<foundation::KeyValueFile::Pair>;
     const struct {
         const char* text;
         Pairs pairs;
+        std::vector<int> otherLines;
     } cases[] = {
-        {"permission = denied\n", {{"permission", "denied"}}},
-        {"  spaced\t=\tout  \r\n", {{"spaced", "out"}}},
-        {"no sign\n = no key\n\n", {}},
-        {"a = b = c\nempty =\n", {{"a", "b = c"}, {"empty", ""}}},
-        {"k = 1\nk = 2\nlast = no line end", {{"k", "1"}, {"k", "2"}, {"last", "no line end"}}},
+        {"permission = denied\n", {{"permission", "denied", 1}}, {}},
+        {"  spaced\t=\tout  \r\n", {{"spaced", "out", 1}}, {}},
+        {"no sign\n = no key\n\n", {}, {1, 2}},
+        {"a = b = c\nempty =\n", {{"a", "b = c", 1}, {"empty", "", 2}}, {}},
+        {"k = 1\nk = 2\nlast = no line end",
+         {{"k", "1", 1}, {"k", "2", 2}, {"last", "no line end", 3}},
+         {}},
+        {"# a = comment\n  ; another = one\nkey = # not one\n", {{"key", "# not one", 3}}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -185,6 +189,7 @@ TEST(KeyValueFile, EachLineWithAKeyAndAnEqualsSignIsAPairInItsOrder) {
         EXPECT_FALSE(read.missing);
         EXPECT_EQ(read.error, "");
         EXPECT_EQ(read.pairs, c.pairs);
+        EXPECT_EQ(read.otherLines, c.otherLines);
     }
 }
 
